@@ -1,0 +1,190 @@
+#include "runtime/engine/chromium_process.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "runtime/engine/devtools_pipe.h"
+
+extern char** environ;
+
+namespace runtime::engine {
+
+namespace {
+
+std::vector<char*> MakeArgv(const std::string& executable,
+                            const std::vector<std::string>& arguments,
+                            std::vector<std::string>& storage) {
+  storage.clear();
+  storage.push_back(executable);
+  storage.insert(storage.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& s : storage) {
+    argv.push_back(s.data());
+  }
+  argv.push_back(nullptr);
+  return argv;
+}
+
+// In the child between fork and exec: only async-signal-safe calls.
+void CloseFrom(int first) {
+  if (syscall(SYS_close_range, first, ~0u, 0) == 0) {
+    return;
+  }
+  long max = sysconf(_SC_OPEN_MAX);
+  for (int fd = first; fd < max; ++fd) {
+    close(fd);
+  }
+}
+
+void ResetSignals() {
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  signal(SIGPIPE, SIG_DFL);
+}
+
+}  // namespace
+
+ChromiumProcess::ChromiumProcess() = default;
+
+ChromiumProcess::~ChromiumProcess() {
+  Terminate(2000);
+}
+
+bool ChromiumProcess::Launch(const std::string& executable,
+                             const std::vector<std::string>& arguments,
+                             std::string* error) {
+  if (access(executable.c_str(), X_OK) != 0) {
+    *error = executable + " cannot be run: " + strerror(errno);
+    return false;
+  }
+  int to_child[2];    // we write, Chromium reads on fd 3
+  int from_child[2];  // Chromium writes on fd 4, we read
+  if (pipe2(to_child, O_CLOEXEC) != 0) {
+    *error = std::string("pipe: ") + strerror(errno);
+    return false;
+  }
+  if (pipe2(from_child, O_CLOEXEC) != 0) {
+    *error = std::string("pipe: ") + strerror(errno);
+    close(to_child[0]);
+    close(to_child[1]);
+    return false;
+  }
+  std::vector<std::string> storage;
+  std::vector<char*> argv = MakeArgv(executable, arguments, storage);
+  pid_t parent = getpid();
+
+  pid_t pid = fork();
+  if (pid < 0) {
+    *error = std::string("fork: ") + strerror(errno);
+    for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) {
+      close(fd);
+    }
+    return false;
+  }
+  if (pid == 0) {
+    setpgid(0, 0);
+    // Chromium must not outlive us when we are killed outright.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) {
+      _exit(127);
+    }
+    ResetSignals();
+    // Move the pipe ends out of the way of 3 and 4 before placing them.
+    int in = fcntl(to_child[0], F_DUPFD, 10);
+    int out = fcntl(from_child[1], F_DUPFD, 10);
+    if (in < 0 || out < 0 || dup2(in, 3) < 0 || dup2(out, 4) < 0) {
+      _exit(127);
+    }
+    CloseFrom(5);
+    execve(executable.c_str(), argv.data(), environ);
+    _exit(127);
+  }
+  // Also from the parent, so that the group exists before we might signal it.
+  setpgid(pid, pid);
+  close(to_child[0]);
+  close(from_child[1]);
+  pid_ = pid;
+  reaped_ = false;
+  pipe_ = std::make_unique<DevToolsPipe>(from_child[0], to_child[1]);
+  return true;
+}
+
+bool ChromiumProcess::Reap(bool block) {
+  if (pid_ <= 0 || reaped_) {
+    return true;
+  }
+  int status = 0;
+  for (;;) {
+    pid_t r = waitpid(pid_, &status, block ? 0 : WNOHANG);
+    if (r == pid_ || (r < 0 && errno == ECHILD)) {
+      reaped_ = true;
+      return true;
+    }
+    if (r < 0 && errno == EINTR) {
+      continue;
+    }
+    return false;
+  }
+}
+
+bool ChromiumProcess::HasExited() {
+  return Reap(false);
+}
+
+void ChromiumProcess::Terminate(int grace_ms) {
+  if (pid_ <= 0) {
+    return;
+  }
+  if (!Reap(false)) {
+    kill(pid_, SIGTERM);
+    auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(grace_ms);
+    while (!Reap(false) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!Reap(false)) {
+      kill(pid_, SIGKILL);
+      Reap(true);
+    }
+  }
+  // Helpers of the browser (zygote, renderers, GPU) share its group; they go
+  // too, whatever state they are in.
+  kill(-pid_, SIGKILL);
+  pid_ = -1;
+  pipe_.reset();
+}
+
+bool SpawnDetached(const std::string& executable,
+                   const std::vector<std::string>& arguments) {
+  std::vector<std::string> storage;
+  std::vector<char*> argv = MakeArgv(executable, arguments, storage);
+  pid_t pid = fork();
+  if (pid < 0) {
+    return false;
+  }
+  if (pid == 0) {
+    setpgid(0, 0);
+    ResetSignals();
+    CloseFrom(3);
+    execve(executable.c_str(), argv.data(), environ);
+    _exit(127);
+  }
+  std::thread([pid] {
+    int status;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return true;
+}
+
+}  // namespace runtime::engine

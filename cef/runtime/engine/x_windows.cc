@@ -1,0 +1,297 @@
+#include "runtime/engine/x_windows.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstring>
+
+namespace runtime::engine {
+
+namespace {
+
+constexpr long kNetWmStateRemove = 0;
+constexpr long kNetWmStateAdd = 1;
+
+// Reads a property of 32-bit items (CARDINAL, WINDOW, ATOM).
+std::vector<unsigned long> GetLongProperty(Display* display,
+                                           Window window,
+                                           Atom property) {
+  std::vector<unsigned long> values;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, property, 0, 4096, False,
+                         AnyPropertyType, &type, &format, &count, &after,
+                         &data) == Success &&
+      data) {
+    if (format == 32) {
+      const unsigned long* items = reinterpret_cast<unsigned long*>(data);
+      values.assign(items, items + count);
+    }
+    XFree(data);
+  }
+  return values;
+}
+
+// Window operations on windows of other clients may fail when the window is
+// gone; such errors are expected and must not end the program.
+int IgnoreXError(Display*, XErrorEvent*) {
+  return 0;
+}
+
+}  // namespace
+
+XWindows::XWindows() = default;
+
+XWindows::~XWindows() {
+  if (display_) {
+    XCloseDisplay(display_);
+  }
+}
+
+bool XWindows::Open() {
+  if (display_) {
+    return true;
+  }
+  display_ = XOpenDisplay(nullptr);
+  if (!display_) {
+    return false;
+  }
+  root_ = DefaultRootWindow(display_);
+  XSelectInput(display_, root_, PropertyChangeMask);
+  Flush();
+  return true;
+}
+
+int XWindows::fd() const {
+  return display_ ? ConnectionNumber(display_) : -1;
+}
+
+unsigned long XWindows::InternAtom(const char* name) {
+  return XInternAtom(display_, name, False);
+}
+
+void XWindows::Flush() {
+  XFlush(display_);
+}
+
+bool XWindows::ProcessEvents() {
+  if (!display_) {
+    return false;
+  }
+  auto old_handler = XSetErrorHandler(IgnoreXError);
+  const unsigned long client_list = InternAtom("_NET_CLIENT_LIST");
+  const unsigned long wm_state = InternAtom("WM_STATE");
+  const unsigned long net_wm_state = InternAtom("_NET_WM_STATE");
+  bool list_changed = false;
+  std::vector<XWindowId> iconified, destroyed;
+  while (XPending(display_) > 0) {
+    XEvent event;
+    XNextEvent(display_, &event);
+    switch (event.type) {
+      case PropertyNotify:
+        if (event.xproperty.window == root_ &&
+            event.xproperty.atom == client_list) {
+          list_changed = true;
+        } else if (event.xproperty.atom == wm_state ||
+                   event.xproperty.atom == net_wm_state) {
+          if (IsIconified(event.xproperty.window)) {
+            iconified.push_back(event.xproperty.window);
+          }
+        }
+        break;
+      case UnmapNotify:
+        if (IsIconified(event.xunmap.window)) {
+          iconified.push_back(event.xunmap.window);
+        }
+        break;
+      case DestroyNotify:
+        if (event.xdestroywindow.window == event.xdestroywindow.event) {
+          destroyed.push_back(event.xdestroywindow.window);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  XSetErrorHandler(old_handler);
+  if (list_changed && observer_.on_client_list_changed) {
+    observer_.on_client_list_changed();
+  }
+  for (XWindowId window : iconified) {
+    if (observer_.on_iconified) {
+      observer_.on_iconified(window);
+    }
+  }
+  for (XWindowId window : destroyed) {
+    if (observer_.on_destroyed) {
+      observer_.on_destroyed(window);
+    }
+  }
+  return true;
+}
+
+std::vector<XWindowId> XWindows::ClientWindowsOfPid(pid_t pid) {
+  std::vector<XWindowId> result;
+  if (!display_) {
+    return result;
+  }
+  auto old_handler = XSetErrorHandler(IgnoreXError);
+  const unsigned long pid_atom = InternAtom("_NET_WM_PID");
+  for (unsigned long window :
+       GetLongProperty(display_, root_, InternAtom("_NET_CLIENT_LIST"))) {
+    auto pids = GetLongProperty(display_, window, pid_atom);
+    if (!pids.empty() && static_cast<pid_t>(pids[0]) == pid) {
+      result.push_back(window);
+    }
+  }
+  XSync(display_, False);
+  XSetErrorHandler(old_handler);
+  return result;
+}
+
+void XWindows::Watch(XWindowId window) {
+  auto old_handler = XSetErrorHandler(IgnoreXError);
+  XSelectInput(display_, window, PropertyChangeMask | StructureNotifyMask);
+  XSync(display_, False);
+  XSetErrorHandler(old_handler);
+}
+
+void XWindows::SetTitle(XWindowId window, const std::string& title) {
+  const unsigned long utf8 = InternAtom("UTF8_STRING");
+  const auto* data = reinterpret_cast<const unsigned char*>(title.data());
+  XChangeProperty(display_, window, InternAtom("_NET_WM_NAME"), utf8, 8,
+                  PropModeReplace, data, static_cast<int>(title.size()));
+  XChangeProperty(display_, window, XA_WM_NAME, utf8, 8, PropModeReplace, data,
+                  static_cast<int>(title.size()));
+  Flush();
+}
+
+std::string XWindows::GetTitle(XWindowId window) {
+  std::string title;
+  ::Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  auto old_handler = XSetErrorHandler(IgnoreXError);
+  if (XGetWindowProperty(display_, window, InternAtom("_NET_WM_NAME"), 0, 65536,
+                         False, InternAtom("UTF8_STRING"), &type, &format,
+                         &count, &after, &data) == Success &&
+      data) {
+    if (format == 8) {
+      title.assign(reinterpret_cast<char*>(data), count);
+    }
+    XFree(data);
+  }
+  XSetErrorHandler(old_handler);
+  return title;
+}
+
+void XWindows::SetDecorated(XWindowId window,
+                            bool decorated,
+                            bool can_minimize) {
+  // Motif hints: flags (functions | decorations), functions, decorations,
+  // input mode, status.
+  constexpr unsigned long kHintsFunctions = 1 << 0;
+  constexpr unsigned long kHintsDecorations = 1 << 1;
+  constexpr unsigned long kFuncAll = 1 << 0;
+  constexpr unsigned long kFuncMinimize = 1 << 3;
+  unsigned long hints[5] = {
+      kHintsFunctions | kHintsDecorations,
+      can_minimize ? kFuncAll : (kFuncAll | kFuncMinimize),
+      decorated ? 1ul : 0ul, 0, 0};
+  const unsigned long motif = InternAtom("_MOTIF_WM_HINTS");
+  XChangeProperty(display_, window, motif, motif, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(hints), 5);
+  Flush();
+}
+
+void XWindows::SendWmState(XWindowId window,
+                           bool add,
+                           const char* atom1,
+                           const char* atom2) {
+  XEvent event;
+  memset(&event, 0, sizeof(event));
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = InternAtom("_NET_WM_STATE");
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = add ? kNetWmStateAdd : kNetWmStateRemove;
+  event.xclient.data.l[1] = static_cast<long>(InternAtom(atom1));
+  event.xclient.data.l[2] = atom2 ? static_cast<long>(InternAtom(atom2)) : 0;
+  event.xclient.data.l[3] = 1;  // source: application
+  XSendEvent(display_, root_, False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  Flush();
+}
+
+void XWindows::SetFullscreen(XWindowId window, bool fullscreen) {
+  SendWmState(window, fullscreen, "_NET_WM_STATE_FULLSCREEN", nullptr);
+}
+
+bool XWindows::IsFullscreen(XWindowId window) {
+  auto old_handler = XSetErrorHandler(IgnoreXError);
+  auto states = GetLongProperty(display_, window, InternAtom("_NET_WM_STATE"));
+  XSetErrorHandler(old_handler);
+  const unsigned long fullscreen = InternAtom("_NET_WM_STATE_FULLSCREEN");
+  for (unsigned long state : states) {
+    if (state == fullscreen) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool XWindows::IsIconified(XWindowId window) {
+  auto old_handler = XSetErrorHandler(IgnoreXError);
+  auto wm_state = GetLongProperty(display_, window, InternAtom("WM_STATE"));
+  auto states = GetLongProperty(display_, window, InternAtom("_NET_WM_STATE"));
+  XSetErrorHandler(old_handler);
+  if (!wm_state.empty() && wm_state[0] == IconicState) {
+    return true;
+  }
+  const unsigned long hidden = InternAtom("_NET_WM_STATE_HIDDEN");
+  for (unsigned long state : states) {
+    if (state == hidden) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void XWindows::Show(XWindowId window) {
+  XMapRaised(display_, window);
+  Flush();
+}
+
+void XWindows::Activate(XWindowId window) {
+  XEvent event;
+  memset(&event, 0, sizeof(event));
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = InternAtom("_NET_ACTIVE_WINDOW");
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 1;  // source: application
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, root_, False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  Flush();
+}
+
+void XWindows::Close(XWindowId window) {
+  XEvent event;
+  memset(&event, 0, sizeof(event));
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = InternAtom("_NET_CLOSE_WINDOW");
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = CurrentTime;
+  event.xclient.data.l[1] = 1;
+  XSendEvent(display_, root_, False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  Flush();
+}
+
+}  // namespace runtime::engine

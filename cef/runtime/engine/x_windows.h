@@ -1,0 +1,79 @@
+#ifndef CEF_RUNTIME_ENGINE_X_WINDOWS_H_
+#define CEF_RUNTIME_ENGINE_X_WINDOWS_H_
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+typedef struct _XDisplay Display;
+
+namespace runtime::engine {
+
+using XWindowId = unsigned long;
+
+// The runtime's own X connection for Chromium's top-level windows: it finds
+// them through the window manager's client list and the windows' pids, and
+// asks for title, decoration, full-screen and focus changes with the EWMH
+// messages a window manager understands. Used on the UI thread only.
+class XWindows {
+ public:
+  struct Observer {
+    // The window manager's client list changed (a window came or went).
+    std::function<void()> on_client_list_changed;
+    // A watched window was iconified (minimised).
+    std::function<void(XWindowId)> on_iconified;
+    // A watched window was destroyed.
+    std::function<void(XWindowId)> on_destroyed;
+  };
+
+  XWindows();
+  ~XWindows();
+
+  XWindows(const XWindows&) = delete;
+  XWindows& operator=(const XWindows&) = delete;
+
+  bool Open();
+  bool is_open() const { return display_ != nullptr; }
+  int fd() const;
+
+  void SetObserver(Observer observer) { observer_ = std::move(observer); }
+
+  // Reads and handles every queued event. Returns false when the connection
+  // broke.
+  bool ProcessEvents();
+
+  // Managed top-level windows whose _NET_WM_PID is `pid`, in the window
+  // manager's order (oldest first).
+  std::vector<XWindowId> ClientWindowsOfPid(pid_t pid);
+
+  // Starts watching `window` for iconification and destruction.
+  void Watch(XWindowId window);
+
+  void SetTitle(XWindowId window, const std::string& title);
+  std::string GetTitle(XWindowId window);
+  void SetDecorated(XWindowId window, bool decorated, bool can_minimize);
+  void SetFullscreen(XWindowId window, bool fullscreen);
+  bool IsFullscreen(XWindowId window);
+  bool IsIconified(XWindowId window);
+  void Show(XWindowId window);
+  void Activate(XWindowId window);
+  void Close(XWindowId window);
+
+ private:
+  void SendWmState(XWindowId window,
+                   bool add,
+                   const char* atom1,
+                   const char* atom2);
+  unsigned long InternAtom(const char* name);
+  void Flush();
+
+  Display* display_ = nullptr;
+  unsigned long root_ = 0;
+  Observer observer_;
+};
+
+}  // namespace runtime::engine
+
+#endif  // CEF_RUNTIME_ENGINE_X_WINDOWS_H_
