@@ -1,0 +1,628 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the kiosk shell: the real program on the display that
+DISPLAY names (tests/support/with-x gives each run a private Xvfb with
+openbox), real Chromium, real gsettings on the keyfile backend, real eSpeak
+on a null ALSA device.
+
+  kiosk_e2e.py --program build/.../kiosk-linux CASE [CASE...]
+
+Each case prints its checks; the run ends with "N passed, N failed" over
+all checks and exits non-zero when one failed. A missing tool fails."""
+
+import argparse
+import json
+import os
+import subprocess
+import sys
+import threading
+import time
+import traceback
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+import xdesk
+from kiosk_run import KioskError, KioskRun
+
+VERSION = '"v3.55.12.200224"'
+PLATFORM_VERSION = '"v3.55.12 #0b3c052 #224"'
+ERROR_PAGE_TITLE = "No connection"
+
+# Desktop settings that the lockdown switches off, with values of our own
+# so that a restore to the schema defaults would be noticed.
+CUSTOM_GSETTINGS = [
+    ("org.gnome.desktop.wm.keybindings", "close", "['<Super>q']"),
+    ("org.gnome.mutter", "overlay-key", "'Super_R'"),
+    ("org.gnome.shell.keybindings", "screenshot", "['<Ctrl>Print']"),
+]
+BLANKED = {"close": "@as []", "overlay-key": "''", "screenshot": "@as []"}
+
+
+class Checks:
+    """Collects named checks of a case; a failed check does not stop the
+    case, an exception does."""
+
+    def __init__(self, case):
+        self.case = case
+        self.passed = 0
+        self.failed = 0
+
+    def check(self, name, condition, detail=""):
+        if condition:
+            self.passed += 1
+            print("  ok   %s: %s" % (self.case, name))
+        else:
+            self.failed += 1
+            print("  FAIL %s: %s %s" % (self.case, name, detail))
+        sys.stdout.flush()
+        return bool(condition)
+
+    def equal(self, name, actual, expected):
+        return self.check(name, actual == expected,
+                          "(got %r, expected %r)" % (actual, expected))
+
+
+def ok(reply, text):
+    return (reply is not None and reply.get("ok") is True and
+            reply.get("reply") == text)
+
+
+def failure(reply, code, message):
+    return (reply is not None and not reply.get("ok") and
+            reply.get("code") == code and reply.get("message") == message)
+
+
+def in_window(x, window):
+    """The window or one of its descendants."""
+    if x is None:
+        return False
+    if x == window:
+        return True
+    out = subprocess.run(["xwininfo", "-id", str(window), "-tree"],
+                         capture_output=True, text=True, check=False).stdout
+    return ("0x%x" % x) in out
+
+
+# The cases.
+
+def case_window(run, c):
+    """Full screen, framed, not minimisable, keeps the focus."""
+    run.start()
+    window = run.main_window()
+    run.wait_ready()
+    state = xdesk.wait_for(
+        lambda: "_NET_WM_STATE_FULLSCREEN" in xdesk.wm_state(window) and
+        xdesk.wm_state(window), 20)
+    c.check("the window is full screen", state, repr(xdesk.wm_state(window)))
+    c.check("no maximise request without --start-maximized",
+            not {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}
+            & xdesk.wm_state(window), repr(xdesk.wm_state(window)))
+    decorations = xdesk.motif_decorations(window)
+    c.check("the window keeps the window manager's frame",
+            decorations is None or decorations != 0,
+            "(_MOTIF_WM_HINTS decorations %r)" % decorations)
+
+    xdesk.minimize_window(window)
+    time.sleep(1.5)
+    c.check("a minimise request leaves the window shown",
+            xdesk.wait_for(lambda: xdesk.is_viewable(window), 5) and
+            "_NET_WM_STATE_HIDDEN" not in xdesk.wm_state(window),
+            repr(xdesk.attributes(window).get("Map State")))
+
+    xdesk.activate_window(window)
+    c.check("the kiosk window has the focus",
+            xdesk.wait_for(lambda: in_window(xdesk.focused_window(), window), 10),
+            "(focus on %r)" % xdesk.focused_window())
+
+    other = subprocess.Popen(["xmessage", "-geometry", "+10+10", "another window"],
+                             env=os.environ, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+    try:
+        message = xdesk.wait_for(
+            lambda: [w for w in run.kiosk_windows() if w != window], 20)
+        c.check("another window appears", message)
+        if message:
+            run.foreign_windows.update(message)
+            for attempt in range(3):
+                xdesk.focus_window(message[0])
+                time.sleep(0.3)
+                xdesk.activate_window(message[0])
+                time.sleep(1.0)
+                c.check("the focus comes back to the kiosk window (%d)" %
+                        (attempt + 1),
+                        xdesk.wait_for(
+                            lambda: in_window(xdesk.focused_window(), window), 5),
+                        "(focus on %r)" % xdesk.focused_window())
+    finally:
+        other.kill()
+        other.wait()
+    c.check("the page is still the same and answers",
+            ok(run.query("kiosk.isKioskEnabled"), "true"))
+
+
+def case_start_maximized(run, c):
+    run.start("--start-maximized")
+    window = run.main_window()
+    run.wait_ready()
+    state = xdesk.wait_for(
+        lambda: {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}
+        <= xdesk.wm_state(window), 20)
+    c.check("--start-maximized maximises the window", state,
+            repr(xdesk.wm_state(window)))
+    c.check("and it is full screen as well",
+            "_NET_WM_STATE_FULLSCREEN" in xdesk.wm_state(window))
+
+
+KIOSK_COMMANDS = [
+    # (request, expected outcome: ("ok", reply) or (code, message))
+    ("kiosk.version", ("ok", VERSION)),
+    ("kiosk.version:{}", ("ok", VERSION)),
+    ("kiosk.platformVersion", ("ok", PLATFORM_VERSION)),
+    ("kiosk.isKioskEnabled", ("ok", "true")),
+    ("kiosk.accessibilityMode:1", (1101, "Invalid parameter: 1")),
+    ("kiosk.challengeKiosk:{\"challenge\":\"AAAA\"}",
+     (1101, 'Invalid parameter: {"challenge":"AAAA"}')),
+    ("kiosk.challengeKiosk:[1]", (1101, "Invalid parameter: [1]")),
+    ("kiosk.testMonitor", (1101, "Invalid parameter: null")),
+    ("kiosk.logTestMonitorEvent:{\"testMonitorUrl\":\"x\"}",
+     (1101, 'Invalid parameter: {"testMonitorUrl":"x"}')),
+    ("kiosk.loggedTestMonitorEvent:{\"query_id\":5.0,\"success\":true}",
+     (1101, 'Invalid parameter: {"query_id":5.0,"success":true}')),
+    ("kiosk.loggedTestMonitorEvent:{\"query_id\":987654,\"success\":true}",
+     (4003, "Callback could not be found")),
+    ("kiosk.version:", (1101, "Unable to parse parameter: ")),
+    ("a:1:2", (1101, "Unable to parse parameter: 1:2")),
+    ("Kiosk.version", (-1, "The query has been canceled")),
+    ("nosuch.command", (-1, "The query has been canceled")),
+    ("nosuch.command:{}", (-1, "The query has been canceled")),
+    ("storage.setItem:{\"key\":\"e2e-key\",\"value\":\"caf\\u00e9 1\"}",
+     ("ok", "true")),
+    ("storage.getItem:\"e2e-key\"", ("ok", '"caf\u00e9 1"')),
+    ("storage.getItem:\"e2e-missing\"", (1201, None)),
+    ("storage.setItem:{\"key\":\"a/b\",\"value\":\"x\"}",
+     (1101, 'Invalid parameter: {"key":"a/b","value":"x"}')),
+    ("storage.getItem:\"..\"", (1101, 'Invalid parameter: ".."')),
+    ("storage.key:1000000", (1202, "Index out of bounds: 1000000")),
+    ("storage.key:-1", (1202, "Index out of bounds: 18446744073709551615")),
+    ("storage.removeItem:\"e2e-key\"", ("ok", "true")),
+    ("storage.removeItem:\"e2e-key\"", ("ok", "false")),
+    ("tts.setRate:150", ("ok", "true")),
+    ("tts.setRate:150.0", (1101, "Invalid parameter: 150.0")),
+    ("tts.setVolume:-5", ("ok", "true")),
+    ("tts.setLanguage:1", (3101, "false")),
+    ("tts.setVoiceName:\"no such voice\"", (3100, "false")),
+    ("tts.startSpeaking:\"Hello from the kiosk\"", ("ok", "true")),
+    ("tts.waitUntilDone:30000000", ("ok", "true")),
+    ("tts.startSpeaking:null", (1101, "Invalid parameter: null")),
+    ("tts.stop", ("ok", "true")),
+    ("zoom.reset", ("ok", "0.0")),
+    ("zoom.zoomIn", ("ok", "0.5")),
+    ("zoom.zoomLevel", ("ok", "0.5")),
+    ("zoom.zoomOut:0.25", ("ok", "0.25")),
+    ("zoom.zoomIn:\"x\"", (1101, 'Invalid parameter: "x"')),
+    ("zoom.reset:\"anything\"", ("ok", "0.0")),
+]
+
+
+def case_commands(run, c):
+    """Every command family answers from the page."""
+    run.start()
+    run.main_window()
+    run.wait_ready()
+    for request, (kind, expected) in KIOSK_COMMANDS:
+        reply = run.query(request, timeout=90)
+        if kind == "ok":
+            c.check("%s answers %s" % (request, expected), ok(reply, expected),
+                    "(got %r)" % reply)
+        elif expected is None:
+            c.check("%s fails with %d" % (request, kind),
+                    reply is not None and reply.get("code") == kind,
+                    "(got %r)" % reply)
+        else:
+            c.check("%s fails with %d %r" % (request, kind, expected),
+                    failure(reply, kind, expected), "(got %r)" % reply)
+
+    reply = run.query("storage.setItem:{\"key\":\"on-disk\",\"value\":\"line\"}")
+    c.check("storage.setItem writes one file per key",
+            ok(reply, "true") and run.read_storage("on-disk") == "line",
+            "(file holds %r)" % run.read_storage("on-disk"))
+    length = run.query("storage.length")
+    keys = sorted(os.listdir(run.storage))
+    c.check("storage.length counts the files of the store",
+            length and length.get("ok") and
+            abs(int(length["reply"]) - len(keys)) <= 2,
+            "(got %r for %r)" % (length, keys))
+    first = run.query("storage.key:0")
+    c.check("storage.key names a file of the store",
+            first and first.get("ok") and
+            json.loads(first["reply"]) in os.listdir(run.storage) +
+            ["cmd"], "(got %r)" % first)
+
+    ps = run.query("kiosk.ps")
+    names = json.loads(ps["reply"]) if ps and ps.get("ok") else None
+    c.check("kiosk.ps lists the kiosk among the processes",
+            isinstance(names, list) and os.path.basename(run.program) in names,
+            "(got %r)" % (names if names is None else names[:20]))
+    network = run.query("kiosk.networkInfo")
+    text = json.loads(network["reply"]) if network and network.get("ok") else ""
+    c.check("kiosk.networkInfo gives the host name and the loopback address",
+            text.startswith("Hostname: ") and "IP Address: 127.0.0.1\r\n" in text,
+            "(got %r)" % text)
+
+    zoom = run.query("zoom.zoomIn:1")
+    ratio = xdesk.wait_for(
+        lambda: (run.evaluate("window.devicePixelRatio") or {}).get("value") == 2
+        and 2, 10)
+    c.check("zoom.zoomIn:1 doubles the page's scale", ok(zoom, "1.0") and ratio,
+            "(got %r, devicePixelRatio %r)" %
+            (zoom, run.evaluate("window.devicePixelRatio")))
+    run.query("zoom.reset")
+
+    c.check("every page has registerTestMonitorEventHandler",
+            (run.evaluate("typeof registerTestMonitorEventHandler") or {})
+            .get("value") == "function")
+    c.check("registerTestMonitorEventHandler returns undefined for a string",
+            (run.evaluate("String(registerTestMonitorEventHandler('x'))") or {})
+            .get("value") == "undefined")
+
+    log = run.log()
+    c.check("an unclaimed query is logged as unhandled",
+            "UnhandledMessage: nosuch.command" in log)
+    c.check("a claimed query is not logged as unhandled",
+            "UnhandledMessage: kiosk.version" not in log and
+            "UnhandledMessage: storage." not in log and
+            "UnhandledMessage: zoom." not in log)
+    c.check("the storage commands log no key or value",
+            "Handled message: storage.setItem\n" in log.replace("\r", "") and
+            "e2e-key\",\"value" not in log)
+
+
+class MonitorServer:
+    """A stand-in for the test monitor: records what it is sent."""
+
+    def __init__(self):
+        self.posts = []
+        self.lock = threading.Lock()
+        server = self
+
+        class Handler(BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def do_POST(self):
+                length = int(self.headers.get("Content-Length") or 0)
+                body = self.rfile.read(length).decode("utf-8", "replace")
+                with server.lock:
+                    server.posts.append({"path": self.path, "body": body,
+                                         "origin": self.headers.get("Origin")})
+                self.send_response(200)
+                self.send_header("Access-Control-Allow-Origin", "*")
+                self.end_headers()
+
+            def do_GET(self):
+                if self.path == "/missing":
+                    self.send_response(404)
+                    self.end_headers()
+                    return
+                with server.lock:
+                    body = server.posts[-1]["body"] if server.posts else ""
+                data = body.encode()
+                self.send_response(200)
+                self.send_header("Content-Type", "text/plain")
+                self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                self.wfile.write(data)
+
+        self.httpd = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.url = "http://127.0.0.1:%d" % self.httpd.server_address[1]
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def stop(self):
+        self.httpd.shutdown()
+
+
+def case_test_monitor(run, c):
+    """The test-monitor round trip through the hidden browser."""
+    monitor = MonitorServer()
+    try:
+        run.start()
+        run.main_window()
+        run.wait_ready()
+        event = {"testMonitorUrl": monitor.url + "/event", "event": "started"}
+        logged = run.send("kiosk.logTestMonitorEvent:" + json.dumps(event))
+        post = xdesk.wait_for(lambda: list(monitor.posts), 30)
+        c.check("the hidden browser's shell page passes the event on",
+                post and post[0]["path"] == "/event", "(got %r)" % post)
+        if not post:
+            return
+        c.check("the event comes from the test-monitor origin",
+                post[0]["origin"] == "http://testmonitor", "(got %r)" % post[0])
+        body = json.loads(post[0]["body"])
+        c.check("the shell page gets the event and a query id",
+                body.get("event") == "started" and
+                isinstance(body.get("query_id"), int), "(got %r)" % body)
+        c.check("the logged event stays open meanwhile",
+                run.read_storage("reply.%d" % logged) is None)
+
+        fetched = run.query("kiosk.testMonitor:" +
+                            json.dumps(monitor.url + "/last"))
+        c.check("kiosk.testMonitor answers with the response body",
+                ok(fetched, post[0]["body"]), "(got %r)" % fetched)
+        missing = run.query("kiosk.testMonitor:" +
+                            json.dumps(monitor.url + "/missing"))
+        c.check("kiosk.testMonitor fails a 404 with 1300",
+                failure(missing, 1300, "Request failed"), "(got %r)" % missing)
+
+        answer = {"query_id": body["query_id"], "success": True}
+        answered = run.query("kiosk.loggedTestMonitorEvent:" +
+                             json.dumps(answer))
+        c.check("kiosk.loggedTestMonitorEvent answers true",
+                ok(answered, "true"), "(got %r)" % answered)
+        c.check("the logged event's query is answered true",
+                ok(run.reply(logged), "true"), "(got %r)" % run.reply(logged, 1))
+        again = run.query("kiosk.loggedTestMonitorEvent:" + json.dumps(answer))
+        c.check("a second answer finds no callback",
+                failure(again, 4003, "Callback could not be found"),
+                "(got %r)" % again)
+
+        failing = run.send("kiosk.logTestMonitorEvent:" + json.dumps(event))
+        post = xdesk.wait_for(lambda: monitor.posts[1:], 30)
+        if post:
+            body = json.loads(post[0]["body"])
+            run.query("kiosk.loggedTestMonitorEvent:" +
+                      json.dumps({"query_id": body["query_id"],
+                                  "success": False}))
+        c.check("a failed delivery fails the logged event with 4002",
+                failure(run.reply(failing), 4002,
+                        "No connection could be made to TestMonitor"),
+                "(got %r)" % run.reply(failing, 1))
+        log = run.log()
+        c.check("the relay is logged",
+                "kiosk.logTestMonitorEvent" in log and
+                "g_testmonitor_client exists" in log)
+    finally:
+        monitor.stop()
+
+
+def page_keys(run):
+    text = run.read_storage("keys")
+    return json.loads(text) if text else []
+
+
+def case_keys(run, c):
+    """Swallowed keys, keys that reach the page, no menu, no popup."""
+    run.start()
+    window = run.main_window()
+    instance = run.wait_ready()
+    xdesk.activate_window(window)
+    xdesk.wait_for(lambda: in_window(xdesk.focused_window(), window), 10)
+    xdesk.click(640, 400)
+    time.sleep(0.5)
+
+    def keydowns():
+        return [k for k in page_keys(run) if k["type"] == "keydown"]
+
+    xdesk.key("a")
+    c.check("a plain key reaches the page",
+            xdesk.wait_for(lambda: any(k["key"] == "a" for k in keydowns()), 10),
+            "(keys %r)" % page_keys(run))
+
+    swallowed = [("F5", "F5"), ("alt+F4", "F4"), ("alt+Tab", "Tab"),
+                 ("Super_L", "Meta"), ("Super_R", "Meta"), ("ctrl+F5", "F5"),
+                 ("Print", "PrintScreen"), ("F11", "F11")]
+    for combo, _ in swallowed:
+        xdesk.key(combo)
+        time.sleep(0.3)
+    passing = [("ctrl+w", "w"), ("ctrl+n", "n"), ("F6", "F6")]
+    for combo, _ in passing:
+        xdesk.key(combo)
+        time.sleep(0.3)
+    xdesk.key("z")
+    xdesk.wait_for(lambda: any(k["key"] == "z" for k in keydowns()), 10)
+    seen = keydowns()
+    seen_keys = [k["key"] for k in seen]
+    for combo, name in swallowed:
+        c.check("%s is swallowed" % combo, name not in seen_keys,
+                "(page saw %r)" % seen_keys)
+    for combo, name in passing:
+        c.check("%s reaches the page" % combo,
+                any(k["key"].lower() == name.lower() for k in seen),
+                "(page saw %r)" % seen_keys)
+    time.sleep(1.5)
+    c.check("the window is still open and alone",
+            run.running() and run.kiosk_windows() == [window],
+            "(windows %r)" % run.kiosk_windows())
+    current = (run.evaluate("document.title") or {}).get("value", "")
+    c.check("the page was not reloaded", current.endswith(instance),
+            "(title %r)" % current)
+
+    menus_before = xdesk.viewable_override_redirect_windows()
+    xdesk.click(640, 400, button=3)
+    time.sleep(1.5)
+    menus = xdesk.viewable_override_redirect_windows() - menus_before
+    c.check("a right click shows no context menu", not menus,
+            "(new windows %r)" % menus)
+    xdesk.key("Escape")
+
+    popup = run.evaluate("String(window.open('https://app.tarnwell.test/popup'))")
+    time.sleep(2)
+    c.check("window.open opens no window",
+            run.kiosk_windows() == [window] and popup is not None,
+            "(windows %r, result %r)" % (run.kiosk_windows(), popup))
+
+
+def case_error_page(run, c):
+    """The start host is dead: the error page shows."""
+    run.start()
+    run.main_window()
+    c.check("a dead start host shows the error page",
+            run.wait_title(lambda t: t == ERROR_PAGE_TITLE, 60),
+            "(titles %r)" % [xdesk.title(w) for w in run.kiosk_windows()])
+
+
+def case_error_page_missing(run, c):
+    """Neither the start page nor the error page exists: no loop."""
+    run.start()
+    window = run.main_window()
+    time.sleep(10)
+    before = run.cpu_seconds()
+    time.sleep(10)
+    used = run.cpu_seconds() - before
+    c.check("the kiosk stays up", run.running() and xdesk.is_viewable(window))
+    # A page that is loaded again and again keeps the processes busy; an
+    # idle kiosk uses a small fraction of one core.
+    c.check("nothing loads in a loop (%.2f s of CPU in 10 s)" % used,
+            used < 3.0)
+    code = run.close()
+    c.equal("the kiosk still closes cleanly", code, 0)
+
+
+def gsettings_values(run):
+    return {key: run.gsettings("get", schema, key)
+            for schema, key, _ in CUSTOM_GSETTINGS}
+
+
+def case_close(run, c):
+    """Closing the window restores the desktop and empties the clipboard."""
+    original = gsettings_values(run)
+    run.start()
+    window = run.main_window()
+    run.wait_ready()
+    c.equal("the key bindings are switched off while the kiosk runs",
+            gsettings_values(run), BLANKED)
+    xdesk.clipboard_set("secret answer")
+    xdesk.clipboard_set("primary text", selection="primary")
+    c.equal("the clipboard holds text before the close",
+            xdesk.clipboard_get(), "secret answer")
+    code = run.close(timeout=60)
+    c.equal("closing the window ends the kiosk with exit code 0", code, 0)
+    c.check("the window is gone", window not in xdesk.client_windows())
+    c.equal("the key bindings are restored", gsettings_values(run), original)
+    c.check("the clipboard is empty", not xdesk.clipboard_get(),
+            "(holds %r)" % xdesk.clipboard_get())
+    c.check("the primary selection is empty",
+            not xdesk.clipboard_get("primary"),
+            "(holds %r)" % xdesk.clipboard_get("primary"))
+    time.sleep(2)
+    c.check("no process of the kiosk is left", not run.session_pids(),
+            "(left %r)" % run.session_pids())
+
+
+def case_restart(run, c):
+    """kiosk.restart and kiosk.clearcache come back as a new process image."""
+    original = gsettings_values(run)
+    run.start()
+    run.main_window()
+    first = run.wait_ready()
+    c.equal("the kiosk starts with its program name alone",
+            run.cmdline(), [run.program])
+
+    run.send("kiosk.restart")
+    second = run.wait_ready(timeout=90, not_instance=first)
+    c.equal("kiosk.restart runs the program again with no argument",
+            run.cmdline(), [])
+    c.check("the restarted kiosk is the same process", run.running())
+    c.equal("the key bindings stay off after the restart",
+            gsettings_values(run), BLANKED)
+    c.equal("one kiosk window", len(run.kiosk_windows()), 1)
+
+    marker = os.path.join(run.cache, "e2e-marker")
+    os.makedirs(run.cache, exist_ok=True)
+    with open(marker, "w") as f:
+        f.write("x")
+    run.send("kiosk.clearcache")
+    third = run.wait_ready(timeout=90, not_instance=second)
+    c.equal("kiosk.clearcache runs the program again with --clearcache",
+            run.cmdline(), ["--clearcache"])
+    c.check("kiosk.clearcache empties the cache", not os.path.exists(marker))
+    c.check("the clear-cache start is logged", "Clear cache folder." in run.log())
+    c.equal("one kiosk window", len(run.kiosk_windows()), 1)
+
+    run.send("kiosk.home")
+    c.check("kiosk.home loads the start page again",
+            run.wait_ready(timeout=60, not_instance=third))
+    run.send("kiosk.exit")
+    code = run.wait_exit(60)
+    c.equal("kiosk.exit ends the kiosk with exit code 0", code, 0)
+    c.equal("the desktop gets the user's own key bindings back",
+            gsettings_values(run), original)
+
+
+def case_second_start(run, c):
+    """A second start while one runs opens no second window."""
+    run.start()
+    window = run.main_window()
+    run.wait_ready()
+    second = run.start()
+    code = run.wait_exit(60, process=second)
+    c.check("the second start ends", code is not None, "(still running)")
+    time.sleep(2)
+    c.equal("no second window opens", run.kiosk_windows(), [window])
+    c.check("the first kiosk runs on and answers",
+            ok(run.query("kiosk.version"), VERSION))
+
+
+CASES = {
+    "window": (case_window, {}),
+    "start_maximized": (case_start_maximized, {}),
+    "commands": (case_commands, {}),
+    "test_monitor": (case_test_monitor, {}),
+    "keys": (case_keys, {}),
+    "error_page": (case_error_page, {"student_page": False}),
+    "error_page_missing": (case_error_page_missing,
+                           {"student_page": False, "error_page": False}),
+    "close": (case_close, {"gsettings": CUSTOM_GSETTINGS}),
+    "restart": (case_restart, {"gsettings": CUSTOM_GSETTINGS}),
+    "second_start": (case_second_start, {}),
+}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--keep", action="store_true",
+                        help="keep the run folders")
+    parser.add_argument("cases", nargs="+", choices=sorted(CASES) + ["all"])
+    args = parser.parse_args()
+    names = sorted(CASES) if "all" in args.cases else args.cases
+
+    passed = failed = 0
+    missing = xdesk.missing_tools()
+    for tool in ["gsettings", "xmessage"]:
+        if subprocess.run(["which", tool], capture_output=True).returncode:
+            missing.append(tool)
+    if not os.environ.get("DISPLAY"):
+        missing.append("DISPLAY")
+    if missing:
+        print("FAIL: missing: %s" % ", ".join(missing))
+        print("0 passed, 1 failed")
+        return 1
+
+    for name in names:
+        function, options = CASES[name]
+        print("case %s" % name)
+        c = Checks(name)
+        run = None
+        try:
+            run = KioskRun(args.program, **options)
+            function(run, c)
+        except (KioskError, OSError, subprocess.SubprocessError) as error:
+            c.check("the case runs to its end", False, str(error))
+        except Exception:  # noqa: BLE001 - report and go on with the next
+            c.check("the case runs to its end", False, traceback.format_exc())
+        finally:
+            if run is not None:
+                keep = args.keep or c.failed > 0
+                if c.failed:
+                    xdesk.screenshot(os.path.join(run.root, "failure.png"))
+                    print("  run folder kept: %s" % run.root)
+                    print("  --- kiosk log (last lines) ---")
+                    for line in run.log().splitlines()[-40:]:
+                        print("  | " + line)
+                run.cleanup(keep=keep)
+        passed += c.passed
+        failed += c.failed
+    print("%d passed, %d failed" % (passed, failed))
+    return 0 if failed == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
