@@ -1,0 +1,196 @@
+// Empties the X clipboard: the kiosk takes over CLIPBOARD and then PRIMARY on
+// a private X connection, offers empty text, and serves one request for it.
+// Every wait for a selection event is bounded, so a peer that never answers
+// cannot hold up the caller.
+
+#include "src/kiosk/common/linux/clipboard.h"
+
+#include <poll.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "include/cef_browser.h"
+#include "src/kiosk/common/linux/kiosk.h"
+
+namespace kiosk {
+
+::Display* display = nullptr;
+::Window window = 0;
+Atom targets_atom = None;
+Atom text_atom = None;
+Atom UTF8 = None;
+Atom XA_STRING = 31;  // predefined atom STRING
+Atom XA_ATOM = 4;     // predefined atom ATOM
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Takes the next event of the private connection into |event|; false when
+// none arrived before |deadline|.
+bool NextEventBefore(Clock::time_point deadline, XEvent* event) {
+  for (;;) {
+    if (XPending(display) > 0) {
+      XNextEvent(display, event);
+      return true;
+    }
+    const auto remaining =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (remaining.count() <= 0) {
+      return false;
+    }
+    pollfd connection = {ConnectionNumber(display), POLLIN, 0};
+    if (poll(&connection, 1, static_cast<int>(remaining.count())) < 0 &&
+        errno != EINTR) {
+      return false;
+    }
+  }
+}
+
+// Answers |request| with empty text in the form it asks for, or refuses it.
+void AnswerSelectionRequest(const XSelectionRequestEvent& request) {
+  XEvent reply = {};
+  reply.xselection.type = SelectionNotify;
+  reply.xselection.requestor = request.requestor;
+  reply.xselection.selection = request.selection;
+  reply.xselection.target = request.target;
+  // Clients from before ICCCM 2 leave the property out and mean the target.
+  reply.xselection.property =
+      request.property != None ? request.property : request.target;
+  reply.xselection.time = request.time;
+
+  static const unsigned char kNoText[] = "";
+  if (request.target == targets_atom) {
+    XChangeProperty(display, request.requestor, reply.xselection.property,
+                    XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&UTF8), 1);
+  } else if (request.target == XA_STRING || request.target == text_atom) {
+    XChangeProperty(display, request.requestor, reply.xselection.property,
+                    XA_STRING, 8, PropModeReplace, kNoText, 0);
+  } else if (request.target == UTF8) {
+    XChangeProperty(display, request.requestor, reply.xselection.property, UTF8,
+                    8, PropModeReplace, kNoText, 0);
+  } else {
+    reply.xselection.property = None;
+  }
+  XSendEvent(display, request.requestor, False, NoEventMask, &reply);
+}
+
+// Bytes held by |count| items of a property of |format| as Xlib returns it.
+size_t PropertyBytes(int format, unsigned long count) {
+  switch (format) {
+    case 8:
+      return count;
+    case 16:
+      return count * sizeof(short);
+    case 32:
+      return count * sizeof(long);
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+void XCopy(Atom selection) {
+  // One bound for the whole takeover, however often another client takes
+  // the selection back.
+  const auto deadline = Clock::now() + kSelectionEventTimeout;
+  for (;;) {
+    XSetSelectionOwner(display, selection, window, CurrentTime);
+    if (XGetSelectionOwner(display, selection) != window) {
+      return;
+    }
+    XEvent event;
+    if (!NextEventBefore(deadline, &event)) {
+      return;
+    }
+    if (event.type == SelectionClear) {
+      continue;
+    }
+    if (event.type == SelectionRequest &&
+        event.xselectionrequest.selection == selection) {
+      AnswerSelectionRequest(event.xselectionrequest);
+    }
+    return;
+  }
+}
+
+std::unique_ptr<char[]> XPasteType(Atom target) {
+  const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+  const Atom xsel_data = XInternAtom(display, "XSEL_DATA", False);
+  XConvertSelection(display, clipboard, target, xsel_data, window, CurrentTime);
+  XSync(display, False);
+
+  XEvent event;
+  if (!NextEventBefore(Clock::now() + kSelectionEventTimeout, &event)) {
+    return nullptr;
+  }
+  if (event.type != SelectionNotify ||
+      event.xselection.selection != clipboard ||
+      event.xselection.property == None) {
+    return nullptr;
+  }
+
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long remaining = 0;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(display, event.xselection.requestor,
+                     event.xselection.property, 0, 0x7fffffffL, False,
+                     AnyPropertyType, &type, &format, &count, &remaining,
+                     &data);
+  std::unique_ptr<char[]> text;
+  if (data && (type == UTF8 || type == XA_STRING)) {
+    const char* bytes = reinterpret_cast<const char*>(data);
+    const size_t length = strnlen(bytes, PropertyBytes(format, count));
+    text = std::make_unique<char[]>(length + 1);
+    memcpy(text.get(), bytes, length);
+    text[length] = '\0';
+  }
+  if (data) {
+    XFree(data);
+  }
+  XDeleteProperty(display, event.xselection.requestor,
+                  event.xselection.property);
+  return text;
+}
+
+std::unique_ptr<char[]> XPaste() {
+  const Atom utf8 = XInternAtom(display, "UTF8_STRING", True);
+  if (utf8 != None) {
+    if (std::unique_ptr<char[]> text = XPasteType(utf8)) {
+      return text;
+    }
+  }
+  return XPasteType(XA_STRING);
+}
+
+void AppClearPasteboard(scoped_refptr<CefBrowser> /*browser*/) {
+  display = XOpenDisplay(nullptr);
+  if (!display) {
+    return;
+  }
+  const int screen = DefaultScreen(display);
+  window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 1, 1,
+                               0, BlackPixel(display, screen),
+                               WhitePixel(display, screen));
+  targets_atom = XInternAtom(display, "TARGETS", False);
+  text_atom = XInternAtom(display, "TEXT", False);
+  UTF8 = XInternAtom(display, "UTF8_STRING", True);
+  if (UTF8 == None) {
+    UTF8 = XA_STRING;
+  }
+
+  XCopy(XInternAtom(display, "CLIPBOARD", False));
+  XPaste();
+  XCopy(XInternAtom(display, "PRIMARY", False));
+  XPaste();
+
+  XDestroyWindow(display, window);
+  XCloseDisplay(display);
+}
+
+}  // namespace kiosk

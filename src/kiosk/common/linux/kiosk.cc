@@ -1,0 +1,367 @@
+// The desktop key-binding lockdown: while the kiosk runs, the GNOME desktop's
+// own shortcuts (window switching and closing, the run dialog, the overview,
+// screenshots, the Super key, the screen saver and some media keys) are
+// switched off through the gsettings tool, and the user's values are written
+// back when the kiosk closes, restarts, exits or is ended by a signal.
+//
+// The user's values are also kept in a file in the app-data folder from
+// before the first key binding is blanked until they have all been written
+// back, so that a run that ends without restoring (a crash, a kill) leaves
+// them to the next start, which writes them back first.
+
+#include "src/kiosk/common/linux/kiosk.h"
+
+#include "build_settings/build_profile.h"
+
+#if KIOSK_PROFILE_PLATFORM_LOCKDOWN
+
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "include/base/cef_logging.h"
+#include "src/kiosk/common/kiosk_helper.h"
+#include "src/kiosk/common/linux/child_process.h"
+#include "src/kiosk/common/linux/saved_keybindings.h"
+
+#endif  // KIOSK_PROFILE_PLATFORM_LOCKDOWN
+
+namespace kiosk {
+
+#if KIOSK_PROFILE_PLATFORM_LOCKDOWN
+
+namespace {
+
+struct KeybindingSetting {
+  const char* schema;
+  const char* key;
+  const char* value;  // written while the kiosk runs, in gsettings' syntax
+};
+
+constexpr KeybindingSetting kKeybindingsToDisable[] = {
+    {"org.gnome.desktop.wm.keybindings", "close", "[]"},
+    {"org.gnome.desktop.wm.keybindings", "panel-run-dialog", "[]"},
+    {"org.gnome.desktop.wm.keybindings", "switch-applications", "[]"},
+    {"org.gnome.desktop.wm.keybindings", "switch-applications-backward", "[]"},
+    {"org.gnome.desktop.wm.keybindings", "cycle-windows", "[]"},
+    {"org.gnome.desktop.wm.keybindings", "cycle-windows-backward", "[]"},
+    {"org.gnome.desktop.wm.keybindings", "minimize", "[]"},
+    {"org.gnome.desktop.wm.keybindings", "switch-group", "[]"},
+    {"org.gnome.desktop.wm.keybindings", "switch-group-backward", "[]"},
+    {"org.gnome.shell.keybindings", "show-screenshot-ui", "[]"},
+    {"org.gnome.shell.keybindings", "screenshot", "[]"},
+    {"org.gnome.shell.keybindings", "screenshot-window", "[]"},
+    {"org.gnome.shell.keybindings", "show-screen-recording-ui", "[]"},
+    {"org.gnome.shell.keybindings", "toggle-application-view", "[]"},
+    {"org.gnome.shell.keybindings", "switch-to-application-1", "[]"},
+    {"org.gnome.shell.keybindings", "switch-to-application-2", "[]"},
+    {"org.gnome.shell.keybindings", "switch-to-application-3", "[]"},
+    {"org.gnome.shell.keybindings", "switch-to-application-4", "[]"},
+    {"org.gnome.shell.keybindings", "switch-to-application-5", "[]"},
+    {"org.gnome.shell.keybindings", "switch-to-application-6", "[]"},
+    {"org.gnome.shell.keybindings", "switch-to-application-7", "[]"},
+    {"org.gnome.shell.keybindings", "switch-to-application-8", "[]"},
+    {"org.gnome.shell.keybindings", "switch-to-application-9", "[]"},
+    {"org.gnome.mutter", "overlay-key", "''"},
+    {"org.gnome.settings-daemon.plugins.media-keys", "screensaver", "[]"},
+    {"org.gnome.settings-daemon.plugins.media-keys", "screensaver-static",
+     "[]"},
+    {"org.gnome.settings-daemon.plugins.media-keys", "home-static", "[]"},
+    {"org.gnome.settings-daemon.plugins.media-keys", "www-static", "[]"},
+    {"org.gnome.settings-daemon.plugins.media-keys", "suspend-static", "[]"},
+    {"org.gnome.settings-daemon.plugins.media-keys", "hibernate-static", "[]"},
+};
+constexpr size_t kKeybindingCount = std::size(kKeybindingsToDisable);
+static_assert(kKeybindingCount == 30);
+
+// The value gsettings reported for each row; empty: nothing saved, nothing
+// to write back.
+std::array<std::string, kKeybindingCount> g_original_keybinding_values;
+
+// The restore runs at most once per process, wherever it is started from:
+// the close of the main window, a restart, the exit handler or a signal.
+enum class RestoreState { kNotRestored, kRestoring, kRestored };
+std::atomic<RestoreState> g_keybindings_restored{RestoreState::kNotRestored};
+static_assert(std::atomic<RestoreState>::is_always_lock_free,
+              "a signal handler reads the restore state");
+
+// The file that keeps the saved values; empty until start-up names it.
+std::string g_saved_keybindings_path;
+
+// The signals that restore the key bindings before they end the kiosk.
+constexpr int kRestoreSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+constexpr std::chrono::seconds kGSettingsTimeout{5};
+
+sigset_t RestoreSignalSet() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int signal_number : kRestoreSignals) {
+    sigaddset(&signals, signal_number);
+  }
+  return signals;
+}
+
+// Holds the restore signals back from this thread while it changes or writes
+// back the saved values; a signal that arrives meanwhile waits.
+class ScopedRestoreSignalsBlocked {
+ public:
+  ScopedRestoreSignalsBlocked() {
+    const sigset_t signals = RestoreSignalSet();
+    pthread_sigmask(SIG_BLOCK, &signals, &previous_);
+  }
+  ScopedRestoreSignalsBlocked(const ScopedRestoreSignalsBlocked&) = delete;
+  ScopedRestoreSignalsBlocked& operator=(const ScopedRestoreSignalsBlocked&) =
+      delete;
+  ~ScopedRestoreSignalsBlocked() {
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+
+ private:
+  sigset_t previous_;
+};
+
+bool RunGSettings(const std::vector<std::string>& args, std::string* output) {
+  std::vector<const char*> argv;
+  argv.reserve(args.size() + 2);
+  argv.push_back("gsettings");
+  for (const std::string& arg : args) {
+    argv.push_back(arg.c_str());
+  }
+  argv.push_back(nullptr);
+  return RunChildProcess(argv.data(), output, kGSettingsTimeout);
+}
+
+bool SetGSettingsValue(const std::string& schema,
+                       const std::string& key,
+                       const std::string& value) {
+  return RunGSettings({"set", schema, key, value}, nullptr);
+}
+
+// "gsettings set" without allocating, for the restore from a signal handler.
+bool WriteBackGSettingsValue(const char* schema,
+                             const char* key,
+                             const char* value) {
+  const char* const argv[] = {"gsettings", "set", schema, key, value, nullptr};
+  return RunChildProcess(argv, nullptr, kGSettingsTimeout);
+}
+
+void WriteToStandardError(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = write(STDERR_FILENO, text.data(), text.size());
+    if (written <= 0) {
+      return;
+    }
+    text.remove_prefix(static_cast<size_t>(written));
+  }
+}
+
+// Writes every saved value back. Inside a signal handler the failures are
+// written straight to standard error, since logging is not safe there.
+void WriteBackSavedValues(bool in_signal_handler) {
+  bool all_restored = true;
+  for (size_t row = 0; row < kKeybindingCount; ++row) {
+    const std::string& saved = g_original_keybinding_values[row];
+    if (saved.empty()) {
+      continue;
+    }
+    const KeybindingSetting& setting = kKeybindingsToDisable[row];
+    if (WriteBackGSettingsValue(setting.schema, setting.key, saved.c_str())) {
+      continue;
+    }
+    all_restored = false;
+    if (in_signal_handler) {
+      WriteToStandardError("VL-36163: could not restore gsettings ");
+      WriteToStandardError(setting.schema);
+      WriteToStandardError(" ");
+      WriteToStandardError(setting.key);
+      WriteToStandardError("\n");
+    } else {
+      LOG(WARNING) << "VL-36163: could not restore gsettings " << setting.schema
+                   << " " << setting.key;
+    }
+  }
+  // What could not be written back stays in the file for the next start.
+  if (all_restored && !g_saved_keybindings_path.empty()) {
+    unlink(g_saved_keybindings_path.c_str());
+  }
+}
+
+void RestoreKeybindings() {
+  ScopedRestoreSignalsBlocked blocked;
+  RestoreState expected = RestoreState::kNotRestored;
+  if (!g_keybindings_restored.compare_exchange_strong(
+          expected, RestoreState::kRestoring)) {
+    return;
+  }
+  WriteBackSavedValues(/*in_signal_handler=*/false);
+  g_keybindings_restored.store(RestoreState::kRestored);
+}
+
+// Restores the key bindings, then ends the process as |signal_number| would
+// have without the handler.
+void RestoreAndEndOnSignal(int signal_number) {
+  RestoreState expected = RestoreState::kNotRestored;
+  if (g_keybindings_restored.compare_exchange_strong(
+          expected, RestoreState::kRestoring)) {
+    WriteBackSavedValues(/*in_signal_handler=*/true);
+    g_keybindings_restored.store(RestoreState::kRestored);
+  } else {
+    // Another thread is writing them back (its own thread holds the signals
+    // back meanwhile): let it finish before the process ends. Its writes
+    // are bounded, so this wait is too.
+    const timespec pause = {0, 10 * 1000 * 1000};
+    while (g_keybindings_restored.load() != RestoreState::kRestored) {
+      nanosleep(&pause, nullptr);
+    }
+  }
+
+  struct sigaction default_action = {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(signal_number, &default_action, nullptr);
+  raise(signal_number);
+  sigset_t this_signal;
+  sigemptyset(&this_signal);
+  sigaddset(&this_signal, signal_number);
+  pthread_sigmask(SIG_UNBLOCK, &this_signal, nullptr);
+  // Not reached: the signal's default action ends the process.
+  _exit(128 + signal_number);
+}
+
+void InstallRestoreSignalHandlers() {
+  struct sigaction action = {};
+  action.sa_handler = RestoreAndEndOnSignal;
+  action.sa_mask = RestoreSignalSet();
+  for (int signal_number : kRestoreSignals) {
+    struct sigaction previous = {};
+    sigaction(signal_number, nullptr, &previous);
+    // A signal the kiosk was started to ignore (nohup) stays ignored.
+    if (previous.sa_handler != SIG_IGN) {
+      sigaction(signal_number, &action, nullptr);
+    }
+  }
+}
+
+std::string SavedKeybindingsPath() {
+  const std::filesystem::path path =
+      std::filesystem::path(GetAppDataDirectory()) / kSavedKeybindingsFileName;
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  return error ? path.string() : absolute.string();
+}
+
+// Writes the saved values of every row to the file; false when it could not.
+bool PersistSavedValues() {
+  std::vector<SavedKeybinding> entries;
+  for (size_t row = 0; row < kKeybindingCount; ++row) {
+    if (!g_original_keybinding_values[row].empty()) {
+      entries.push_back({kKeybindingsToDisable[row].schema,
+                         kKeybindingsToDisable[row].key,
+                         g_original_keybinding_values[row]});
+    }
+  }
+  return WriteSavedKeybindings(g_saved_keybindings_path, entries);
+}
+
+// A previous run that ended without restoring left its saved values in the
+// file: write them back, and keep them as this run's saved values, since
+// what gsettings reports now may still be blank.
+void RecoverUnrestoredKeybindings() {
+  const SavedKeybindingsFile file =
+      ReadSavedKeybindings(g_saved_keybindings_path);
+  if (file.status == SavedKeybindingsStatus::kAbsent) {
+    return;
+  }
+  if (file.status == SavedKeybindingsStatus::kUnreadable) {
+    LOG(WARNING) << "VL-36163: could not read the saved gsettings file "
+                 << g_saved_keybindings_path;
+    return;
+  }
+  LOG(WARNING) << "VL-36163: restoring gsettings left switched off by an "
+                  "earlier run";
+  for (const SavedKeybinding& entry : file.entries) {
+    for (size_t row = 0; row < kKeybindingCount; ++row) {
+      const KeybindingSetting& setting = kKeybindingsToDisable[row];
+      if (entry.schema != setting.schema || entry.key != setting.key ||
+          entry.value.empty()) {
+        continue;
+      }
+      g_original_keybinding_values[row] = entry.value;
+      if (!SetGSettingsValue(entry.schema, entry.key, entry.value)) {
+        LOG(WARNING) << "VL-36163: could not restore gsettings "
+                     << setting.schema << " " << setting.key;
+      }
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+#endif  // KIOSK_PROFILE_PLATFORM_LOCKDOWN
+
+void InitializePlatform(const CefMainArgs& /*args*/) {
+#if KIOSK_PROFILE_PLATFORM_LOCKDOWN
+  // A signal that arrives now is held back until the saved values and the
+  // file agree; the handlers are in place before anything is blanked.
+  ScopedRestoreSignalsBlocked blocked;
+  InstallRestoreSignalHandlers();
+  g_saved_keybindings_path = SavedKeybindingsPath();
+  RecoverUnrestoredKeybindings();
+
+  for (size_t row = 0; row < kKeybindingCount; ++row) {
+    const KeybindingSetting& setting = kKeybindingsToDisable[row];
+    std::string output;
+    if (!RunGSettings({"get", setting.schema, setting.key}, &output)) {
+      output.clear();
+    }
+    if (output.empty()) {
+      LOG(WARNING) << "VL-36163: could not read gsettings " << setting.schema
+                   << " " << setting.key << ", leaving it untouched";
+      continue;
+    }
+    std::string& saved = g_original_keybinding_values[row];
+    const bool recovered = !saved.empty();
+    if (!recovered) {
+      saved = output;
+    }
+    // Never blank a key binding whose value is not safe in the file.
+    if (!PersistSavedValues()) {
+      if (!recovered) {
+        saved.clear();
+      }
+      LOG(WARNING) << "VL-36163: could not save gsettings " << setting.schema
+                   << " " << setting.key << " to " << g_saved_keybindings_path
+                   << ", leaving it untouched";
+      continue;
+    }
+    if (!SetGSettingsValue(setting.schema, setting.key, setting.value)) {
+      LOG(WARNING) << "VL-36163: could not disable gsettings " << setting.schema
+                   << " " << setting.key;
+    }
+  }
+
+  std::atexit(RestoreKeybindings);
+#endif  // KIOSK_PROFILE_PLATFORM_LOCKDOWN
+}
+
+void UninitializePlatform(scoped_refptr<CefBrowser> /*browser*/) {
+#if KIOSK_PROFILE_PLATFORM_LOCKDOWN
+  RestoreKeybindings();
+#endif  // KIOSK_PROFILE_PLATFORM_LOCKDOWN
+}
+
+}  // namespace kiosk
