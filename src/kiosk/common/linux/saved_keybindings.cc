@@ -106,8 +106,10 @@ SavedKeybindingsFile ReadSavedKeybindings(const std::string& path) {
   SavedKeybindingsFile file;
   ScopedFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   if (fd.get() < 0) {
-    file.status = errno == ENOENT ? SavedKeybindingsStatus::kAbsent
-                                  : SavedKeybindingsStatus::kUnreadable;
+    // No such file, or a folder on its path is missing or not a folder.
+    file.status = (errno == ENOENT || errno == ENOTDIR)
+                      ? SavedKeybindingsStatus::kAbsent
+                      : SavedKeybindingsStatus::kUnreadable;
     return file;
   }
   file.status = SavedKeybindingsStatus::kUnreadable;
