@@ -3,7 +3,8 @@
 #ifndef SRC_KIOSK_KIOSK_APP_H_
 #define SRC_KIOSK_KIOSK_APP_H_
 
-#include <X11/Xlib.h>
+// Xlib's connection type, declared as Xlib does without its macros.
+typedef struct _XDisplay Display;
 
 // What the window-event listener asks of the browser-process application.
 class KioskApp {
