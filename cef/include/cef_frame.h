@@ -1,0 +1,69 @@
+// A frame of a browser.
+
+#ifndef CEF_INCLUDE_CEF_FRAME_H_
+#define CEF_INCLUDE_CEF_FRAME_H_
+
+#include "include/cef_base.h"
+#include "include/cef_dom.h"
+#include "include/cef_process_message.h"
+#include "include/cef_request.h"
+#include "include/cef_stream.h"
+#include "include/cef_string_visitor.h"
+
+class CefBrowser;
+class CefURLRequest;
+class CefURLRequestClient;
+class CefV8Context;
+
+// Usable on any thread of the browser process; in the renderer process
+// only on the main thread.
+class CefFrame : public virtual CefBaseRefCounted {
+ public:
+  // False once the frame is gone.
+  virtual bool IsValid() = 0;
+
+  virtual void Undo() = 0;
+  virtual void Redo() = 0;
+  virtual void Cut() = 0;
+  virtual void Copy() = 0;
+  virtual void Paste() = 0;
+  virtual void PasteAndMatchStyle() = 0;
+  virtual void Delete() = 0;
+  virtual void SelectAll() = 0;
+  virtual void ViewSource() = 0;
+
+  virtual void GetSource(CefRefPtr<CefStringVisitor> visitor) = 0;
+  virtual void GetText(CefRefPtr<CefStringVisitor> visitor) = 0;
+
+  virtual void LoadRequest(CefRefPtr<CefRequest> request) = 0;
+  virtual void LoadURL(const CefString& url) = 0;
+
+  // Runs |code| in the frame's main-world context.
+  virtual void ExecuteJavaScript(const CefString& code,
+                                 const CefString& script_url,
+                                 int start_line) = 0;
+
+  virtual bool IsMain() = 0;
+  virtual bool IsFocused() = 0;
+  virtual CefString GetName() = 0;
+
+  // A globally unique id of the frame; empty when the frame is gone.
+  virtual CefString GetIdentifier() = 0;
+  virtual CefRefPtr<CefFrame> GetParent() = 0;
+  virtual CefString GetURL() = 0;
+  virtual CefRefPtr<CefBrowser> GetBrowser() = 0;
+
+  // Renderer process only.
+  virtual CefRefPtr<CefV8Context> GetV8Context() = 0;
+  virtual void VisitDOM(CefRefPtr<CefDOMVisitor> visitor) = 0;
+
+  virtual CefRefPtr<CefURLRequest> CreateURLRequest(
+      CefRefPtr<CefRequest> request,
+      CefRefPtr<CefURLRequestClient> client) = 0;
+
+  // Sends |message| to the frame in |target_process|.
+  virtual void SendProcessMessage(CefProcessId target_process,
+                                  CefRefPtr<CefProcessMessage> message) = 0;
+};
+
+#endif  // CEF_INCLUDE_CEF_FRAME_H_

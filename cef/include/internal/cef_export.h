@@ -1,0 +1,11 @@
+// Symbol export and calling-convention macros of the CEF C API.
+
+#ifndef CEF_INCLUDE_INTERNAL_CEF_EXPORT_H_
+#define CEF_INCLUDE_INTERNAL_CEF_EXPORT_H_
+
+#include "include/base/cef_build.h"
+
+#define CEF_EXPORT __attribute__((visibility("default")))
+#define CEF_CALLBACK
+
+#endif  // CEF_INCLUDE_INTERNAL_CEF_EXPORT_H_
