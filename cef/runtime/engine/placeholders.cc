@@ -21,12 +21,6 @@ void NotAvailable(const char* name) {
 
 }  // namespace
 
-// cef_get_xdisplay
-XDisplay* cef_get_xdisplay() {
-  NotAvailable("cef_get_xdisplay");
-  return nullptr;
-}
-
 // CefBrowserHost::CreateBrowser
 bool CefBrowserHost::CreateBrowser(
     const CefWindowInfo& windowInfo,
