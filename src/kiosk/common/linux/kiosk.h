@@ -32,18 +32,21 @@ void SetAccessibilityModeTesting(scoped_refptr<CefBrowser> browser,
 void Restart(bool clear_cache);
 
 // Desktop key-binding lockdown (kiosk.cc). Both do nothing in programs
-// without the lockdown.
+// without the lockdown. InitializePlatform saves and switches off the GNOME
+// key bindings; UninitializePlatform writes them back, at most once per
+// process (the exit handler and SIGTERM, SIGINT and SIGHUP do it too).
 void InitializePlatform(const CefMainArgs& args);
 void UninitializePlatform(scoped_refptr<CefBrowser> browser);
 
-// Window kiosk mode and key filter (kiosk.cc).
+// Window kiosk mode and key filter (window_kiosk_mode.cc).
 void SetupWindowKioskMode(scoped_refptr<CefBrowser> browser);
 void MaximizeWindow(scoped_refptr<CefBrowser> browser);
 // True swallows the event before the page sees it.
 bool HandlePreKeyEvent(scoped_refptr<CefBrowser> browser,
                        const CefKeyEvent& event);
 
-// Clipboard clearing: CLIPBOARD and PRIMARY are taken over and served empty.
+// Clipboard clearing (clipboard.cc): CLIPBOARD and PRIMARY are taken over
+// and served empty, on a private X connection, with bounded waits.
 void AppClearPasteboard(scoped_refptr<CefBrowser> browser);
 
 // Process list and network summary.
