@@ -62,6 +62,7 @@ ChromiumProcess::~ChromiumProcess() {
 
 bool ChromiumProcess::Launch(const std::string& executable,
                              const std::vector<std::string>& arguments,
+                             const std::string& log_path,
                              std::string* error) {
   if (access(executable.c_str(), X_OK) != 0) {
     *error = executable + " cannot be run: " + strerror(errno);
@@ -82,10 +83,17 @@ bool ChromiumProcess::Launch(const std::string& executable,
   std::vector<std::string> storage;
   std::vector<char*> argv = MakeArgv(executable, arguments, storage);
   pid_t parent = getpid();
+  int log_fd = log_path.empty()
+                   ? -1
+                   : open(log_path.c_str(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 
   pid_t pid = fork();
   if (pid < 0) {
     *error = std::string("fork: ") + strerror(errno);
+    if (log_fd >= 0) {
+      close(log_fd);
+    }
     for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) {
       close(fd);
     }
@@ -102,8 +110,13 @@ bool ChromiumProcess::Launch(const std::string& executable,
     // Move the pipe ends out of the way of 3 and 4 before placing them.
     int in = fcntl(to_child[0], F_DUPFD, 10);
     int out = fcntl(from_child[1], F_DUPFD, 10);
+    int log = log_fd >= 0 ? fcntl(log_fd, F_DUPFD, 10) : -1;
     if (in < 0 || out < 0 || dup2(in, 3) < 0 || dup2(out, 4) < 0) {
       _exit(127);
+    }
+    if (log >= 0) {
+      dup2(log, 1);
+      dup2(log, 2);
     }
     CloseFrom(5);
     execve(executable.c_str(), argv.data(), environ);
@@ -111,11 +124,14 @@ bool ChromiumProcess::Launch(const std::string& executable,
   }
   // Also from the parent, so that the group exists before we might signal it.
   setpgid(pid, pid);
+  if (log_fd >= 0) {
+    close(log_fd);
+  }
   close(to_child[0]);
   close(from_child[1]);
   pid_ = pid;
   reaped_ = false;
-  pipe_ = std::make_unique<DevToolsPipe>(from_child[0], to_child[1]);
+  pipe_ = std::make_shared<DevToolsPipe>(from_child[0], to_child[1]);
   return true;
 }
 
@@ -161,7 +177,9 @@ void ChromiumProcess::Terminate(int grace_ms) {
   // too, whatever state they are in.
   kill(-pid_, SIGKILL);
   pid_ = -1;
-  pipe_.reset();
+  if (pipe_) {
+    pipe_->Close();
+  }
 }
 
 bool SpawnDetached(const std::string& executable,

@@ -25,14 +25,16 @@ class ChromiumProcess {
   ChromiumProcess(const ChromiumProcess&) = delete;
   ChromiumProcess& operator=(const ChromiumProcess&) = delete;
 
-  // Starts `executable` with `arguments` (without argv[0]). On success the
-  // pipe is ready and pid() is the child's pid.
+  // Starts `executable` with `arguments` (without argv[0]); its standard
+  // output and error go to `log_path`. On success the pipe is ready and
+  // pid() is the child's pid.
   bool Launch(const std::string& executable,
               const std::vector<std::string>& arguments,
+              const std::string& log_path,
               std::string* error);
 
   pid_t pid() const { return pid_; }
-  DevToolsPipe* pipe() { return pipe_.get(); }
+  const std::shared_ptr<DevToolsPipe>& pipe() { return pipe_; }
 
   // True once the child has been reaped.
   bool HasExited();
@@ -46,7 +48,7 @@ class ChromiumProcess {
 
   pid_t pid_ = -1;
   bool reaped_ = false;
-  std::unique_ptr<DevToolsPipe> pipe_;
+  std::shared_ptr<DevToolsPipe> pipe_;
 };
 
 // Runs `executable` with `arguments` as a detached helper (own process group,

@@ -8,7 +8,8 @@ namespace runtime::engine {
 
 using nlohmann::json;
 
-DevToolsClient::DevToolsClient(DevToolsPipe* pipe) : pipe_(pipe) {}
+DevToolsClient::DevToolsClient(std::shared_ptr<DevToolsPipe> pipe)
+    : pipe_(std::move(pipe)) {}
 
 DevToolsClient::~DevToolsClient() = default;
 

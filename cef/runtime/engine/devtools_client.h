@@ -4,6 +4,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -33,7 +34,7 @@ class DevToolsClient {
                                           const nlohmann::json& params,
                                           const std::string& session_id)>;
 
-  explicit DevToolsClient(DevToolsPipe* pipe);
+  explicit DevToolsClient(std::shared_ptr<DevToolsPipe> pipe);
   ~DevToolsClient();
 
   DevToolsClient(const DevToolsClient&) = delete;
@@ -61,7 +62,7 @@ class DevToolsClient {
   bool closed() const { return closed_; }
 
  private:
-  DevToolsPipe* pipe_;
+  std::shared_ptr<DevToolsPipe> pipe_;
   EventHandler event_handler_;
   std::atomic<int> next_id_{1};
   std::mutex mutex_;

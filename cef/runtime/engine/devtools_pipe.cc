@@ -17,11 +17,18 @@ DevToolsPipe::DevToolsPipe(int read_fd, int write_fd)
 }
 
 DevToolsPipe::~DevToolsPipe() {
+  Close();
+}
+
+void DevToolsPipe::Close() {
+  std::lock_guard<std::mutex> lock(write_mutex_);
   if (read_fd_ >= 0) {
     close(read_fd_);
+    read_fd_ = -1;
   }
   if (write_fd_ >= 0) {
     close(write_fd_);
+    write_fd_ = -1;
   }
 }
 
@@ -50,6 +57,9 @@ bool DevToolsPipe::Send(const std::string& message) {
 }
 
 DevToolsPipe::ReadState DevToolsPipe::Read(std::vector<std::string>& messages) {
+  if (read_fd_ < 0) {
+    return ReadState::kClosed;
+  }
   char buffer[64 * 1024];
   // Bounded so that a flood of events cannot starve the rest of the loop;
   // the descriptor stays readable and the loop comes back.

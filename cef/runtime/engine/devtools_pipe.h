@@ -24,6 +24,10 @@ class DevToolsPipe {
 
   int read_fd() const { return read_fd_; }
 
+  // Closes both descriptors; later sends fail and reads report kClosed.
+  // Only the reading thread may call it.
+  void Close();
+
   // Sends one message (without its NUL). Returns false once the other side
   // has gone away.
   bool Send(const std::string& message);

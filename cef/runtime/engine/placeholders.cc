@@ -21,73 +21,10 @@ void NotAvailable(const char* name) {
 
 }  // namespace
 
-// CefBrowserHost::CreateBrowser
-bool CefBrowserHost::CreateBrowser(
-    const CefWindowInfo& windowInfo,
-    CefRefPtr<CefClient> client,
-    const CefString& url,
-    const CefBrowserSettings& settings,
-    CefRefPtr<CefDictionaryValue> extra_info,
-    CefRefPtr<CefRequestContext> request_context) {
-  NotAvailable("CefBrowserHost::CreateBrowser");
-  return false;
-}
-
-// CefBrowserHost::CreateBrowserSync
-CefRefPtr<CefBrowser> CefBrowserHost::CreateBrowserSync(
-    const CefWindowInfo& windowInfo,
-    CefRefPtr<CefClient> client,
-    const CefString& url,
-    const CefBrowserSettings& settings,
-    CefRefPtr<CefDictionaryValue> extra_info,
-    CefRefPtr<CefRequestContext> request_context) {
-  NotAvailable("CefBrowserHost::CreateBrowserSync");
-  return nullptr;
-}
-
-// CefBrowserHost::GetBrowserByIdentifier
-CefRefPtr<CefBrowser> CefBrowserHost::GetBrowserByIdentifier(int browser_id) {
-  NotAvailable("CefBrowserHost::GetBrowserByIdentifier");
-  return nullptr;
-}
-
-// CefBrowserView::CreateBrowserView
-CefRefPtr<CefBrowserView> CefBrowserView::CreateBrowserView(
-    CefRefPtr<CefClient> client,
-    const CefString& url,
-    const CefBrowserSettings& settings,
-    CefRefPtr<CefDictionaryValue> extra_info,
-    CefRefPtr<CefRequestContext> request_context,
-    CefRefPtr<CefBrowserViewDelegate> delegate) {
-  NotAvailable("CefBrowserView::CreateBrowserView");
-  return nullptr;
-}
-
-// CefBrowserView::GetForBrowser
-CefRefPtr<CefBrowserView> CefBrowserView::GetForBrowser(
-    CefRefPtr<CefBrowser> browser) {
-  NotAvailable("CefBrowserView::GetForBrowser");
-  return nullptr;
-}
-
-// CefWindow::CreateTopLevelWindow
-CefRefPtr<CefWindow> CefWindow::CreateTopLevelWindow(
-    CefRefPtr<CefWindowDelegate> delegate) {
-  NotAvailable("CefWindow::CreateTopLevelWindow");
-  return nullptr;
-}
-
 // CefPanel::CreatePanel
 CefRefPtr<CefPanel> CefPanel::CreatePanel(
     CefRefPtr<CefPanelDelegate> delegate) {
   NotAvailable("CefPanel::CreatePanel");
-  return nullptr;
-}
-
-// CefCookieManager::GetGlobalManager
-CefRefPtr<CefCookieManager> CefCookieManager::GetGlobalManager(
-    CefRefPtr<CefCompletionCallback> callback) {
-  NotAvailable("CefCookieManager::GetGlobalManager");
   return nullptr;
 }
 
@@ -110,15 +47,6 @@ CefRefPtr<CefRequestContext> CefRequestContext::CreateContext(
     CefRefPtr<CefRequestContext> other,
     CefRefPtr<CefRequestContextHandler> handler) {
   NotAvailable("CefRequestContext::CreateContext");
-  return nullptr;
-}
-
-// CefURLRequest::Create
-CefRefPtr<CefURLRequest> CefURLRequest::Create(
-    CefRefPtr<CefRequest> request,
-    CefRefPtr<CefURLRequestClient> client,
-    CefRefPtr<CefRequestContext> request_context) {
-  NotAvailable("CefURLRequest::Create");
   return nullptr;
 }
 
@@ -243,26 +171,5 @@ CefRefPtr<CefV8Value> CefV8Value::CreatePromise() {
 // CefV8StackTrace::GetCurrent
 CefRefPtr<CefV8StackTrace> CefV8StackTrace::GetCurrent(int frame_limit) {
   NotAvailable("CefV8StackTrace::GetCurrent");
-  return nullptr;
-}
-
-// CefMessageRouterConfig::CefMessageRouterConfig (real defaults; moves with
-// the message router)
-CefMessageRouterConfig::CefMessageRouterConfig()
-    : js_query_function("cefQuery"),
-      js_cancel_function("cefQueryCancel"),
-      message_size_threshold(16384) {}
-
-// CefMessageRouterBrowserSide::Create
-CefRefPtr<CefMessageRouterBrowserSide> CefMessageRouterBrowserSide::Create(
-    const CefMessageRouterConfig& config) {
-  NotAvailable("CefMessageRouterBrowserSide::Create");
-  return nullptr;
-}
-
-// CefMessageRouterRendererSide::Create
-CefRefPtr<CefMessageRouterRendererSide> CefMessageRouterRendererSide::Create(
-    const CefMessageRouterConfig& config) {
-  NotAvailable("CefMessageRouterRendererSide::Create");
   return nullptr;
 }

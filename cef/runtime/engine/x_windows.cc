@@ -232,16 +232,39 @@ void XWindows::SetFullscreen(XWindowId window, bool fullscreen) {
 }
 
 bool XWindows::IsFullscreen(XWindowId window) {
+  return HasState(window, "_NET_WM_STATE_FULLSCREEN");
+}
+
+bool XWindows::HasState(XWindowId window, const char* state) {
   auto old_handler = XSetErrorHandler(IgnoreXError);
   auto states = GetLongProperty(display_, window, InternAtom("_NET_WM_STATE"));
   XSetErrorHandler(old_handler);
-  const unsigned long fullscreen = InternAtom("_NET_WM_STATE_FULLSCREEN");
-  for (unsigned long state : states) {
-    if (state == fullscreen) {
+  const unsigned long wanted = InternAtom(state);
+  for (unsigned long s : states) {
+    if (s == wanted) {
       return true;
     }
   }
   return false;
+}
+
+void XWindows::SetMaximized(XWindowId window, bool maximized) {
+  SendWmState(window, maximized, "_NET_WM_STATE_MAXIMIZED_VERT",
+              "_NET_WM_STATE_MAXIMIZED_HORZ");
+}
+
+void XWindows::SetAbove(XWindowId window, bool above) {
+  SendWmState(window, above, "_NET_WM_STATE_ABOVE", nullptr);
+}
+
+void XWindows::Iconify(XWindowId window) {
+  XIconifyWindow(display_, window, DefaultScreen(display_));
+  Flush();
+}
+
+void XWindows::Hide(XWindowId window) {
+  XWithdrawWindow(display_, window, DefaultScreen(display_));
+  Flush();
 }
 
 bool XWindows::IsIconified(XWindowId window) {

@@ -57,6 +57,11 @@ class XWindows {
   void SetFullscreen(XWindowId window, bool fullscreen);
   bool IsFullscreen(XWindowId window);
   bool IsIconified(XWindowId window);
+  void SetMaximized(XWindowId window, bool maximized);
+  void SetAbove(XWindowId window, bool above);
+  bool HasState(XWindowId window, const char* state);
+  void Iconify(XWindowId window);
+  void Hide(XWindowId window);
   void Show(XWindowId window);
   void Activate(XWindowId window);
   void Close(XWindowId window);

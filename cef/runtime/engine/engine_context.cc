@@ -1,0 +1,1249 @@
+#include "runtime/engine/engine_context.h"
+
+#include <errno.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+
+#include "include/base/cef_logging.h"
+#include "include/cef_command_line.h"
+#include "include/cef_life_span_handler.h"
+#include "include/cef_load_handler.h"
+#include "include/cef_render_handler.h"
+#include "include/cef_request_handler.h"
+#include "runtime/engine/devtools_pipe.h"
+#include "runtime/engine/fd_watch.h"
+#include "runtime/engine/fetch_router.h"
+#include "runtime/engine/net_errors.h"
+#include "runtime/engine/page_bridge.h"
+#include "runtime/engine/task_util.h"
+#include "runtime/engine/views_impl.h"
+#include "runtime/engine/zoom_extension.h"
+
+namespace runtime::engine {
+
+using nlohmann::json;
+
+namespace {
+
+std::atomic<Context*> g_context{nullptr};
+
+// Switches that only mean something to CEF itself, or that the runtime sets.
+constexpr const char* kConsumedSwitches[] = {
+    "use-alloy-style",
+    "use-native",
+    "enable-speech-input",
+    "type",
+    "user-data-dir",
+    "remote-debugging-pipe",
+    "app",
+    "no-startup-window",
+    "single-process",
+    "no-zygote",
+    "enable-logging",
+    "v",
+    "lang",
+    "disable-gpu-compositing-for-test",
+};
+
+constexpr char kPlaceholderUrl[] = "data:text/html,";
+constexpr int kCloseFallbackMs = 5000;
+constexpr int kXWindowWaitMs = 10000;
+constexpr int kReadyWaitMs = 20000;
+
+bool IsConsumed(const std::string& name) {
+  for (const char* consumed : kConsumedSwitches) {
+    if (name == consumed) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool MakeFolders(const std::string& path) {
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
+  return std::filesystem::is_directory(path, error);
+}
+
+cef_termination_status_t TerminationStatusFor(const std::string& status) {
+  if (status == "crashed") {
+    return TS_PROCESS_CRASHED;
+  }
+  if (status == "killed") {
+    return TS_PROCESS_WAS_KILLED;
+  }
+  if (status == "oom") {
+    return TS_PROCESS_OOM;
+  }
+  if (status == "failed to launch") {
+    return TS_LAUNCH_FAILED;
+  }
+  return TS_ABNORMAL_TERMINATION;
+}
+
+CefRefPtr<CefLifeSpanHandler> LifeSpan(CefRefPtr<BrowserImpl> browser) {
+  auto client = browser->client();
+  return client ? client->GetLifeSpanHandler() : nullptr;
+}
+
+CefRefPtr<CefLoadHandler> Load(CefRefPtr<BrowserImpl> browser) {
+  auto client = browser->client();
+  return client ? client->GetLoadHandler() : nullptr;
+}
+
+std::string String(const json& object, const char* key) {
+  if (object.is_object()) {
+    auto it = object.find(key);
+    if (it != object.end() && it->is_string()) {
+      return it->get<std::string>();
+    }
+  }
+  return std::string();
+}
+
+}  // namespace
+
+Context* Context::Get() {
+  return g_context.load();
+}
+
+Context::Context() = default;
+
+Context::~Context() = default;
+
+std::vector<std::string> Context::ChromiumArguments(
+    const std::string& app_url) {
+  std::vector<std::string> args = {
+      "--user-data-dir=" + cache_path_,
+      "--no-first-run",
+      "--no-default-browser-check",
+      "--disable-component-update",
+      "--disable-sync",
+      "--disable-background-networking",
+      "--enable-unsafe-extension-debugging",
+      "--ozone-platform=x11",
+      "--password-store=basic",
+      "--hide-crash-restore-bubble",
+  };
+  if (geteuid() == 0) {
+    args.push_back("--no-sandbox");
+    args.push_back("--test-type");
+  }
+  if (CefRefPtr<CefCommandLine> command_line =
+          CefCommandLine::GetGlobalCommandLine()) {
+    CefCommandLine::SwitchMap switches;
+    command_line->GetSwitches(switches);
+    for (const auto& [name, value] : switches) {
+      std::string key = name.ToString();
+      if (key.empty() || IsConsumed(key)) {
+        continue;
+      }
+      std::string text = value.ToString();
+      args.push_back(text.empty() ? "--" + key : "--" + key + "=" + text);
+    }
+  }
+  args.push_back("--app=" + app_url);
+  return args;
+}
+
+bool Context::Start(const CefMainArgs& args,
+                    const CefSettings& settings,
+                    CefRefPtr<CefApp> app) {
+  app_ = app;
+  cache_path_ = CefString(&settings.cache_path).ToString();
+  if (cache_path_.empty()) {
+    cache_path_ = CefString(&settings.root_cache_path).ToString();
+  }
+  if (cache_path_.empty()) {
+    char temp[] = "/tmp/cef-runtime-XXXXXX";
+    if (!mkdtemp(temp)) {
+      LOG(ERROR) << "Cannot create a temporary cache folder";
+      return false;
+    }
+    cache_path_ = temp;
+    owns_cache_path_ = true;
+  } else if (!MakeFolders(cache_path_)) {
+    LOG(ERROR) << "Cannot create the cache folder " << cache_path_;
+    return false;
+  }
+
+  if (!owns_cache_path_) {
+    std::vector<std::string> argv;
+    for (int i = 0; i < args.argc; ++i) {
+      argv.push_back(args.argv[i] ? args.argv[i] : "");
+    }
+    char cwd[4096];
+    std::string current_directory = getcwd(cwd, sizeof(cwd)) ? cwd : "";
+    single_instance_ = std::make_unique<SingleInstance>();
+    switch (single_instance_->Acquire(cache_path_, argv, current_directory)) {
+      case SingleInstance::Outcome::kFirst:
+        break;
+      case SingleInstance::Outcome::kNotified:
+        LOG(INFO) << "Another instance runs with this cache folder; it has "
+                     "been told about this start";
+        single_instance_.reset();
+        return false;
+      case SingleInstance::Outcome::kFailed:
+        LOG(ERROR) << "The cache folder " << cache_path_
+                   << " is in use by another instance";
+        single_instance_.reset();
+        return false;
+    }
+  }
+
+  // A write to Chromium after it died must fail, not kill us.
+  signal(SIGPIPE, SIG_IGN);
+
+  const std::string extension_folder = cache_path_ + "/RuntimeZoom";
+  if (!WriteZoomExtension(extension_folder)) {
+    LOG(WARNING) << "Cannot write the zoom extension; zoom will not work";
+  }
+
+  const char* executable_override = getenv("CEF_RUNTIME_CHROMIUM");
+  const std::string executable = executable_override && *executable_override
+                                     ? executable_override
+                                     : ChromiumProcess::kDefaultExecutable;
+  chromium_ = std::make_unique<ChromiumProcess>();
+  std::string error;
+  if (!chromium_->Launch(executable, ChromiumArguments(kPlaceholderUrl),
+                         cache_path_ + "/chromium_debug.log", &error)) {
+    LOG(ERROR) << "Cannot start Chromium: " << error;
+    chromium_.reset();
+    single_instance_.reset();
+    return false;
+  }
+  LOG(INFO) << "Chromium started, pid " << chromium_->pid();
+
+  devtools_ = std::make_shared<DevToolsClient>(chromium_->pipe());
+  devtools_->SetEventHandler([this](const std::string& method,
+                                    const json& params,
+                                    const std::string& session_id) {
+    OnEvent(method, params, session_id);
+  });
+  fetch_router_ = std::make_unique<FetchRouter>(this, devtools_);
+  page_bridge_ = std::make_unique<PageBridge>();
+  g_context = this;
+
+  WatchFd(chromium_->pipe()->read_fd(), [this] { OnPipeReadable(); });
+  watched_fds_.push_back(chromium_->pipe()->read_fd());
+  if (x_.Open()) {
+    x_.SetObserver(XWindows::Observer{[this] { AssignXWindows(); },
+                                      [this](XWindowId window) {
+                                        for (auto& w : windows_) {
+                                          if (w->x_window() == window) {
+                                            w->OnIconified();
+                                          }
+                                        }
+                                      },
+                                      nullptr});
+    WatchFd(x_.fd(), [this] { OnXReadable(); });
+    watched_fds_.push_back(x_.fd());
+  } else {
+    LOG(WARNING) << "Cannot open the X display; windows cannot be managed";
+  }
+  if (single_instance_ && single_instance_->listen_fd() >= 0) {
+    WatchFd(single_instance_->listen_fd(), [this] { OnRelaunchReadable(); });
+    watched_fds_.push_back(single_instance_->listen_fd());
+  }
+
+  InitializeBrowserLevel();
+  return true;
+}
+
+void Context::InitializeBrowserLevel() {
+  devtools_->Send("Target.setDiscoverTargets", {{"discover", true}});
+  devtools_->Send(
+      "Fetch.enable",
+      {{"patterns",
+        json::array({{{"urlPattern", "*"}, {"requestStage", "Request"}}})}},
+      "", [this](const DevToolsReply& reply) {
+        if (!reply.ok) {
+          LOG(ERROR) << "Request interception is not available: "
+                     << reply.error;
+        }
+        fetch_enabled_ = true;
+        if (!placeholder_target_.empty()) {
+          OnReady();
+        }
+      });
+  devtools_->Send(
+      "Extensions.loadUnpacked", {{"path", cache_path_ + "/RuntimeZoom"}}, "",
+      [this](const DevToolsReply& reply) {
+        if (!reply.ok) {
+          LOG(WARNING) << "The zoom extension did not load: " << reply.error;
+          return;
+        }
+        zoom_extension_id_ = String(reply.result, "id");
+      });
+  // Should the app window never be reported, go on without it.
+  PostOnDelayed(
+      TID_UI,
+      [this] {
+        if (g_context.load() == this && !ready_ && !chromium_gone_) {
+          LOG(WARNING) << "Chromium's first window did not appear in time";
+          OnReady();
+        }
+      },
+      kReadyWaitMs);
+}
+
+void Context::OnReady() {
+  if (ready_ || stopping_ || chromium_gone_) {
+    return;
+  }
+  ready_ = true;
+  PostUi([this] {
+    if (g_context.load() == this) {
+      RunContextInitialized();
+    }
+  });
+}
+
+void Context::RunContextInitialized() {
+  if (context_initialized_ || chromium_gone_) {
+    return;
+  }
+  context_initialized_ = true;
+  if (app_) {
+    if (auto handler = app_->GetBrowserProcessHandler()) {
+      handler->OnContextInitialized();
+    }
+  }
+  PostUi([this] {
+    if (g_context.load() == this) {
+      DisposeUnusedPlaceholder();
+    }
+  });
+}
+
+void Context::DisposeUnusedPlaceholder() {
+  if (placeholder_claimed_ || placeholder_target_.empty() || chromium_gone_) {
+    return;
+  }
+  // Chromium ends when its last window closes unless another page keeps
+  // it: the unused first window goes only once a hidden page exists.
+  bool other_page = false;
+  bool creating = false;
+  {
+    std::lock_guard<std::mutex> lock(browsers_mutex_);
+    for (auto& [id, browser] : browsers_) {
+      if (!browser->target_id().empty()) {
+        other_page = true;
+      } else {
+        creating = true;
+      }
+    }
+  }
+  if (other_page) {
+    placeholder_claimed_ = true;
+    devtools_->Send("Target.closeTarget", {{"targetId", placeholder_target_}});
+    return;
+  }
+  if (creating) {
+    PostOnDelayed(
+        TID_UI,
+        [this] {
+          if (g_context.load() == this) {
+            DisposeUnusedPlaceholder();
+          }
+        },
+        100);
+  }
+}
+
+void Context::Stop() {
+  stopping_ = true;
+  for (int fd : watched_fds_) {
+    UnwatchFd(fd);
+  }
+  watched_fds_.clear();
+  g_context = nullptr;
+  if (chromium_) {
+    chromium_->Terminate(3000);
+  }
+  if (devtools_) {
+    devtools_->FailPending("the runtime has shut down");
+  }
+  std::vector<CefRefPtr<BrowserImpl>> browsers;
+  {
+    std::lock_guard<std::mutex> lock(browsers_mutex_);
+    for (auto& [id, browser] : browsers_) {
+      browsers.push_back(browser);
+    }
+    browsers_.clear();
+    target_browsers_.clear();
+    session_browsers_.clear();
+    frame_browsers_.clear();
+  }
+  for (auto& browser : browsers) {
+    browser->Destroy();
+  }
+  awaiting_x_window_.clear();
+  window_markers_.clear();
+  windows_.clear();
+  zoom_waiting_.clear();
+  page_bridge_.reset();
+  single_instance_.reset();
+  if (owns_cache_path_) {
+    std::error_code error;
+    std::filesystem::remove_all(cache_path_, error);
+  }
+  app_ = nullptr;
+}
+
+// ------------------------------------------------------------- event input
+
+void Context::OnPipeReadable() {
+  if (!chromium_ || chromium_gone_) {
+    return;
+  }
+  std::vector<std::string> messages;
+  auto state = chromium_->pipe()->Read(messages);
+  for (const auto& message : messages) {
+    devtools_->Dispatch(message);
+    if (g_context.load() != this || chromium_gone_) {
+      return;
+    }
+  }
+  if (state == DevToolsPipe::ReadState::kClosed) {
+    OnChromiumGone();
+  }
+}
+
+void Context::OnXReadable() {
+  if (!x_.ProcessEvents()) {
+    LOG(ERROR) << "The X connection of the runtime broke";
+    UnwatchFd(x_.fd());
+  }
+}
+
+void Context::OnRelaunchReadable() {
+  SingleInstance::Relaunch relaunch;
+  if (!single_instance_ || !single_instance_->AcceptRelaunch(&relaunch)) {
+    return;
+  }
+  LOG(INFO) << "The program was started again with this cache folder";
+  CefRefPtr<CefCommandLine> command_line = CefCommandLine::CreateCommandLine();
+  std::vector<const char*> argv;
+  for (const auto& arg : relaunch.argv) {
+    argv.push_back(arg.c_str());
+  }
+  command_line->InitFromArgv(static_cast<int>(argv.size()), argv.data());
+  bool handled = false;
+  if (app_) {
+    if (auto handler = app_->GetBrowserProcessHandler()) {
+      handled = handler->OnAlreadyRunningAppRelaunch(
+          command_line, relaunch.current_directory);
+    }
+  }
+  if (!handled) {
+    LOG(INFO) << "The relaunch was not handled; no window is opened for it";
+  }
+}
+
+void Context::OnEvent(const std::string& method,
+                      const json& params,
+                      const std::string& session_id) {
+  if (!session_id.empty()) {
+    CefRefPtr<BrowserImpl> browser;
+    {
+      std::lock_guard<std::mutex> lock(browsers_mutex_);
+      auto it = session_browsers_.find(session_id);
+      if (it != session_browsers_.end()) {
+        auto b = browsers_.find(it->second);
+        if (b != browsers_.end()) {
+          browser = b->second;
+        }
+      }
+    }
+    if (browser) {
+      OnSessionEvent(browser, method, params, session_id);
+    }
+    return;
+  }
+  if (method == "Fetch.requestPaused") {
+    fetch_router_->OnRequestPaused(params);
+  } else if (method == "Target.targetCreated") {
+    OnTargetCreated(params.value("targetInfo", json::object()));
+  } else if (method == "Target.targetDestroyed") {
+    OnTargetDestroyed(String(params, "targetId"));
+  } else if (method == "Target.targetCrashed") {
+    OnTargetCrashed(params);
+  } else if (method == "Target.targetInfoChanged") {
+    OnTargetInfoChanged(params.value("targetInfo", json::object()));
+  } else if (method == "Target.detachedFromTarget") {
+    std::string session = String(params, "sessionId");
+    if (session == zoom_session_) {
+      zoom_session_.clear();
+    }
+  }
+}
+
+void Context::OnTargetCreated(const json& info) {
+  const std::string type = String(info, "type");
+  const std::string target_id = String(info, "targetId");
+  const std::string url = String(info, "url");
+  if (target_id.empty()) {
+    return;
+  }
+  if (type == "service_worker" && url.starts_with("chrome-extension://") &&
+      url.ends_with("/worker.js")) {
+    if (zoom_extension_id_.empty() ||
+        url.find(zoom_extension_id_) != std::string::npos) {
+      AttachZoomWorker(target_id);
+    }
+    return;
+  }
+  if (type != "page") {
+    return;
+  }
+  if (!ready_ && placeholder_target_.empty() && url == kPlaceholderUrl) {
+    placeholder_target_ = target_id;
+    if (fetch_enabled_) {
+      OnReady();
+    }
+    return;
+  }
+  for (auto it = window_markers_.begin(); it != window_markers_.end(); ++it) {
+    if (url.find(it->first) != std::string::npos) {
+      CefRefPtr<BrowserImpl> browser = it->second;
+      window_markers_.erase(it);
+      ClaimAppWindow(browser, target_id);
+      return;
+    }
+  }
+  const std::string opener = String(info, "openerId");
+  if (!opener.empty()) {
+    CefRefPtr<BrowserImpl> opener_browser;
+    {
+      std::lock_guard<std::mutex> lock(browsers_mutex_);
+      auto it = target_browsers_.find(opener);
+      if (it != target_browsers_.end() && browsers_.count(it->second)) {
+        opener_browser = browsers_[it->second];
+      }
+    }
+    if (opener_browser) {
+      OnPopupTarget(opener_browser, info);
+    }
+  }
+}
+
+void Context::OnPopupTarget(CefRefPtr<BrowserImpl> opener, const json& info) {
+  const std::string target_id = String(info, "targetId");
+  static int next_popup_id = 1;
+  CefRefPtr<CefClient> client = opener->client();
+  bool cancel = false;
+  if (auto life_span = LifeSpan(opener)) {
+    CefWindowInfo window_info;
+    CefBrowserSettings settings;
+    CefRefPtr<CefDictionaryValue> extra_info;
+    CefPopupFeatures features;
+    bool no_javascript_access = false;
+    cancel = life_span->OnBeforePopup(
+        opener.get(), opener->GetMainFrame(), next_popup_id++,
+        String(info, "url"), "", CEF_WOD_NEW_POPUP, true, features, window_info,
+        client, settings, extra_info, &no_javascript_access);
+  }
+  if (cancel || !client) {
+    devtools_->Send("Target.closeTarget", {{"targetId", target_id}});
+    return;
+  }
+  CefRefPtr<BrowserImpl> popup = NewBrowser(client, "", false);
+  popup->set_popup(true);
+  popup->set_opener_id(opener->GetIdentifier());
+  AttachBrowser(popup, target_id, [this, popup] {
+    awaiting_x_window_.push_back(popup);
+    AssignXWindows();
+  });
+}
+
+void Context::OnTargetDestroyed(const std::string& target_id) {
+  if (target_id == placeholder_target_) {
+    placeholder_target_.clear();
+    placeholder_claimed_ = true;
+  }
+  CefRefPtr<BrowserImpl> browser;
+  {
+    std::lock_guard<std::mutex> lock(browsers_mutex_);
+    auto it = target_browsers_.find(target_id);
+    if (it != target_browsers_.end()) {
+      auto b = browsers_.find(it->second);
+      if (b != browsers_.end()) {
+        browser = b->second;
+      }
+    }
+  }
+  if (browser) {
+    FinishClose(browser, browser->state() != BrowserImpl::State::kClosing);
+  }
+}
+
+void Context::OnTargetCrashed(const json& params) {
+  CefRefPtr<BrowserImpl> browser;
+  {
+    std::lock_guard<std::mutex> lock(browsers_mutex_);
+    auto it = target_browsers_.find(String(params, "targetId"));
+    if (it != target_browsers_.end() && browsers_.count(it->second)) {
+      browser = browsers_[it->second];
+    }
+  }
+  if (!browser || browser->state() != BrowserImpl::State::kOpen) {
+    return;
+  }
+  auto client = browser->client();
+  if (auto handler = client ? client->GetRequestHandler() : nullptr) {
+    handler->OnRenderProcessTerminated(
+        browser.get(), TerminationStatusFor(String(params, "status")),
+        params.value("errorCode", 0), String(params, "status"));
+  }
+}
+
+void Context::OnTargetInfoChanged(const json& info) {
+  CefRefPtr<BrowserImpl> browser;
+  {
+    std::lock_guard<std::mutex> lock(browsers_mutex_);
+    auto it = target_browsers_.find(String(info, "targetId"));
+    if (it != target_browsers_.end() && browsers_.count(it->second)) {
+      browser = browsers_[it->second];
+    }
+  }
+  if (!browser || browser->state() != BrowserImpl::State::kOpen ||
+      !committed_browsers_.count(browser->GetIdentifier())) {
+    return;
+  }
+  const std::string title = String(info, "title");
+  auto& last = last_titles_[browser->GetIdentifier()];
+  if (title.empty() || title == last) {
+    return;
+  }
+  last = title;
+  auto client = browser->client();
+  if (auto display = client ? client->GetDisplayHandler() : nullptr) {
+    display->OnTitleChange(browser.get(), title);
+  }
+}
+
+// --------------------------------------------------------- session events
+
+void Context::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
+                             const std::string& method,
+                             const json& params,
+                             const std::string& session_id) {
+  if (page_bridge_ &&
+      page_bridge_->OnSessionEvent(browser, session_id, method, params)) {
+    return;
+  }
+  const int browser_id = browser->GetIdentifier();
+  const bool committed = committed_browsers_.count(browser_id) > 0;
+  if (method == "Page.frameAttached") {
+    const std::string frame_id = String(params, "frameId");
+    browser->GetOrCreateFrame(frame_id, String(params, "parentFrameId"));
+    std::lock_guard<std::mutex> lock(browsers_mutex_);
+    frame_browsers_[frame_id] = browser_id;
+  } else if (method == "Page.frameNavigated") {
+    const json& frame = params.value("frame", json::object());
+    const std::string frame_id = String(frame, "id");
+    auto f = browser->GetOrCreateFrame(frame_id, String(frame, "parentId"));
+    if (f) {
+      f->SetUrl(String(frame, "url") + String(frame, "urlFragment"));
+      f->SetName(String(frame, "name"));
+    }
+    {
+      std::lock_guard<std::mutex> lock(browsers_mutex_);
+      frame_browsers_[frame_id] = browser_id;
+    }
+    if (frame_id == browser->target_id() &&
+        navigation_started_.count(browser_id)) {
+      committed_browsers_.insert(browser_id);
+    }
+  } else if (method == "Page.navigatedWithinDocument") {
+    if (auto f = browser->FindFrame(String(params, "frameId"))) {
+      f->SetUrl(String(params, "url"));
+    }
+  } else if (method == "Page.frameDetached") {
+    const std::string frame_id = String(params, "frameId");
+    if (String(params, "reason") != "swap") {
+      browser->RemoveFrame(frame_id);
+      std::lock_guard<std::mutex> lock(browsers_mutex_);
+      frame_browsers_.erase(frame_id);
+    }
+  } else if (method == "Page.frameStartedLoading") {
+    const std::string frame_id = String(params, "frameId");
+    failed_frames_.erase(frame_id);
+    if (frame_id == browser->target_id()) {
+      browser->set_loading(true);
+    }
+  } else if (method == "Page.frameStoppedLoading") {
+    const std::string frame_id = String(params, "frameId");
+    if (frame_id == browser->target_id()) {
+      browser->set_loading(false);
+    }
+    if (!committed || failed_frames_.count(frame_id) ||
+        browser->state() != BrowserImpl::State::kOpen) {
+      return;
+    }
+    auto frame = browser->FindFrame(frame_id);
+    if (!frame) {
+      return;
+    }
+    int status = 200;
+    if (auto it = frame_status_.find(frame_id); it != frame_status_.end()) {
+      status = it->second;
+    }
+    if (auto load = Load(browser)) {
+      load->OnLoadEnd(browser.get(), frame.get(), status);
+    }
+  } else if (method == "Network.requestWillBeSent") {
+    if (String(params, "type") != "Document") {
+      return;
+    }
+    document_requests_[String(params, "requestId")] =
+        DocumentRequest{browser_id, String(params, "frameId"),
+                        String(params.value("request", json::object()), "url")};
+  } else if (method == "Network.responseReceived") {
+    if (String(params, "type") != "Document") {
+      return;
+    }
+    const json& response = params.value("response", json::object());
+    frame_status_[String(params, "frameId")] = response.value("status", 200);
+  } else if (method == "Network.loadingFinished") {
+    document_requests_.erase(String(params, "requestId"));
+  } else if (method == "Network.loadingFailed") {
+    const std::string request_id = String(params, "requestId");
+    auto it = document_requests_.find(request_id);
+    if (String(params, "type") != "Document" ||
+        it == document_requests_.end()) {
+      return;
+    }
+    DocumentRequest request = it->second;
+    document_requests_.erase(it);
+    ReportLoadError(browser, request.frame_id, request_id,
+                    String(params, "errorText"),
+                    params.value("canceled", false), request.url);
+  }
+}
+
+void Context::ReportLoadError(CefRefPtr<BrowserImpl> browser,
+                              const std::string& frame_id,
+                              const std::string& loader_id,
+                              const std::string& error_text,
+                              bool canceled,
+                              const std::string& url) {
+  if (!loader_id.empty() && !reported_load_errors_.insert(loader_id).second) {
+    return;
+  }
+  if (reported_load_errors_.size() > 4096) {
+    reported_load_errors_.clear();
+  }
+  failed_frames_.insert(frame_id);
+  if (browser->state() != BrowserImpl::State::kOpen) {
+    return;
+  }
+  auto frame = browser->FindFrame(frame_id);
+  if (!frame) {
+    return;
+  }
+  int code = canceled ? -3 : NetErrorCodeFromText(error_text);
+  if (code == 0) {
+    code = -2;
+  }
+  std::string text = error_text.empty() ? "net::ERR_ABORTED" : error_text;
+  LOG(INFO) << "Load error " << code << " (" << text << ") for " << url;
+  if (auto load = Load(browser)) {
+    load->OnLoadError(browser.get(), frame.get(),
+                      static_cast<cef_errorcode_t>(code), text, url);
+  }
+}
+
+// ----------------------------------------------------------------- browsers
+
+CefRefPtr<BrowserImpl> Context::NewBrowser(CefRefPtr<CefClient> client,
+                                           const std::string& url,
+                                           bool windowless) {
+  std::lock_guard<std::mutex> lock(browsers_mutex_);
+  CefRefPtr<BrowserImpl> browser =
+      new BrowserImpl(next_browser_id_++, client, url, windowless, devtools_);
+  browsers_[browser->GetIdentifier()] = browser;
+  return browser;
+}
+
+CefRefPtr<BrowserImpl> Context::FindBrowser(int id) {
+  std::lock_guard<std::mutex> lock(browsers_mutex_);
+  auto it = browsers_.find(id);
+  return it == browsers_.end() ? nullptr : it->second;
+}
+
+CefRefPtr<BrowserImpl> Context::BrowserForFrame(const std::string& frame_id) {
+  std::lock_guard<std::mutex> lock(browsers_mutex_);
+  auto it = frame_browsers_.find(frame_id);
+  if (it == frame_browsers_.end()) {
+    it = target_browsers_.find(frame_id);
+    if (it == target_browsers_.end()) {
+      return nullptr;
+    }
+  }
+  auto b = browsers_.find(it->second);
+  return b == browsers_.end() ? nullptr : b->second;
+}
+
+std::vector<CefRefPtr<BrowserImpl>> Context::OpenBrowsers() {
+  std::vector<CefRefPtr<BrowserImpl>> result;
+  std::lock_guard<std::mutex> lock(browsers_mutex_);
+  for (auto& [id, browser] : browsers_) {
+    if (browser->state() == BrowserImpl::State::kOpen) {
+      result.push_back(browser);
+    }
+  }
+  return result;
+}
+
+void Context::AddWindow(CefRefPtr<WindowImpl> window) {
+  windows_.push_back(window);
+}
+
+void Context::RemoveWindow(WindowImpl* window) {
+  for (auto it = windows_.begin(); it != windows_.end(); ++it) {
+    if (it->get() == window) {
+      windows_.erase(it);
+      return;
+    }
+  }
+}
+
+void Context::CreateWindowless(CefRefPtr<BrowserImpl> browser) {
+  devtools_->Send(
+      "Target.createTarget",
+      {{"url", "about:blank"}, {"hidden", true}, {"background", true}}, "",
+      [this, browser](const DevToolsReply& reply) {
+        if (g_context.load() != this) {
+          return;
+        }
+        const std::string target_id = String(reply.result, "targetId");
+        if (!reply.ok || target_id.empty()) {
+          LOG(ERROR) << "Cannot create a windowless browser: " << reply.error;
+          std::lock_guard<std::mutex> lock(browsers_mutex_);
+          browsers_.erase(browser->GetIdentifier());
+          return;
+        }
+        AttachBrowser(browser, target_id, [this, browser] {
+          UpdateViewRect(browser);
+          BrowserCreated(browser);
+        });
+      });
+}
+
+void Context::CreateInWindow(CefRefPtr<BrowserImpl> browser,
+                             CefRefPtr<WindowImpl> /*window*/) {
+  if (chromium_gone_) {
+    return;
+  }
+  if (!placeholder_claimed_ && !placeholder_target_.empty()) {
+    placeholder_claimed_ = true;
+    ClaimAppWindow(browser, placeholder_target_);
+    return;
+  }
+  // Chromium is running: a second start with the same profile hands the
+  // new app window to it. The marker tells us which page is ours.
+  const std::string marker = "runtime-window-" + std::to_string(next_marker_++);
+  window_markers_[marker] = browser;
+  std::vector<std::string> args = {"--user-data-dir=" + cache_path_};
+  if (geteuid() == 0) {
+    args.push_back("--no-sandbox");
+    args.push_back("--test-type");
+  }
+  args.push_back(std::string("--app=") + kPlaceholderUrl + "<!--" + marker +
+                 "-->");
+  const char* executable_override = getenv("CEF_RUNTIME_CHROMIUM");
+  if (!SpawnDetached(executable_override && *executable_override
+                         ? executable_override
+                         : ChromiumProcess::kDefaultExecutable,
+                     args)) {
+    LOG(ERROR) << "Cannot open another Chromium window";
+  }
+}
+
+void Context::ClaimAppWindow(CefRefPtr<BrowserImpl> browser,
+                             const std::string& target_id) {
+  AttachBrowser(browser, target_id, [this, browser] {
+    awaiting_x_window_.push_back(browser);
+    AssignXWindows();
+    PostOnDelayed(
+        TID_UI,
+        [this, browser] {
+          if (g_context.load() != this) {
+            return;
+          }
+          for (auto it = awaiting_x_window_.begin();
+               it != awaiting_x_window_.end(); ++it) {
+            if (it->get() == browser.get()) {
+              LOG(ERROR) << "Chromium's window for browser "
+                         << browser->GetIdentifier() << " was not found";
+              awaiting_x_window_.erase(it);
+              BrowserCreated(browser);
+              return;
+            }
+          }
+        },
+        kXWindowWaitMs);
+  });
+}
+
+void Context::AssignXWindows() {
+  if (awaiting_x_window_.empty() || !chromium_) {
+    return;
+  }
+  if (!x_.is_open()) {
+    auto waiting = std::move(awaiting_x_window_);
+    awaiting_x_window_.clear();
+    for (auto& browser : waiting) {
+      BrowserCreated(browser);
+    }
+    return;
+  }
+  for (XWindowId window : x_.ClientWindowsOfPid(chromium_->pid())) {
+    if (awaiting_x_window_.empty()) {
+      break;
+    }
+    if (claimed_x_windows_.count(window)) {
+      continue;
+    }
+    CefRefPtr<BrowserImpl> browser = awaiting_x_window_.front();
+    awaiting_x_window_.erase(awaiting_x_window_.begin());
+    claimed_x_windows_.insert(window);
+    browser->set_x_window(window);
+    if (BrowserViewImpl* view = browser->view()) {
+      if (WindowImpl* w = view->window()) {
+        w->OnXWindowReady(window);
+      }
+    }
+    BrowserCreated(browser);
+  }
+}
+
+void Context::AttachBrowser(CefRefPtr<BrowserImpl> browser,
+                            const std::string& target_id,
+                            std::function<void()> done) {
+  {
+    std::lock_guard<std::mutex> lock(browsers_mutex_);
+    target_browsers_[target_id] = browser->GetIdentifier();
+    frame_browsers_[target_id] = browser->GetIdentifier();
+  }
+  devtools_->Send(
+      "Target.attachToTarget", {{"targetId", target_id}, {"flatten", true}}, "",
+      [this, browser, target_id, done](const DevToolsReply& reply) {
+        if (g_context.load() != this) {
+          return;
+        }
+        const std::string session_id = String(reply.result, "sessionId");
+        if (!reply.ok || session_id.empty()) {
+          LOG(ERROR) << "Cannot attach to the page of browser "
+                     << browser->GetIdentifier() << ": " << reply.error;
+          FinishClose(browser, false);
+          return;
+        }
+        browser->SetTarget(target_id, session_id);
+        browser->GetOrCreateFrame(target_id, "");
+        {
+          std::lock_guard<std::mutex> lock(browsers_mutex_);
+          session_browsers_[session_id] = browser->GetIdentifier();
+        }
+        std::vector<PageBridge::Command> commands = {
+            {"Page.enable", json::object()},
+            {"Runtime.enable", json::object()},
+            {"Network.enable",
+             {{"maxTotalBufferSize", 0}, {"maxResourceBufferSize", 0}}},
+        };
+        if (page_bridge_) {
+          for (auto& command : page_bridge_->SessionCommands(browser)) {
+            commands.push_back(std::move(command));
+          }
+        }
+        auto remaining = std::make_shared<size_t>(commands.size());
+        for (auto& [method, params] : commands) {
+          browser->Send(method, params,
+                        [remaining, done, method](const DevToolsReply& r) {
+                          if (!r.ok) {
+                            LOG(WARNING) << method << " failed: " << r.error;
+                          }
+                          if (--*remaining == 0) {
+                            done();
+                          }
+                        });
+        }
+      });
+}
+
+void Context::BrowserCreated(CefRefPtr<BrowserImpl> browser) {
+  if (browser->state() != BrowserImpl::State::kCreating || chromium_gone_) {
+    return;
+  }
+  browser->set_state(BrowserImpl::State::kOpen);
+  if (auto life_span = LifeSpan(browser)) {
+    life_span->OnAfterCreated(browser.get());
+  }
+  if (BrowserViewImpl* view = browser->view()) {
+    if (auto delegate = view->delegate()) {
+      delegate->OnBrowserCreated(view, browser.get());
+    }
+  }
+  if (close_requested_.erase(browser->GetIdentifier())) {
+    CloseBrowser(browser, true);
+    return;
+  }
+  navigation_started_.insert(browser->GetIdentifier());
+  if (!browser->initial_url().empty()) {
+    Navigate(browser, browser->target_id(), browser->initial_url());
+  } else {
+    committed_browsers_.insert(browser->GetIdentifier());
+  }
+}
+
+void Context::Navigate(CefRefPtr<BrowserImpl> browser,
+                       const std::string& frame_id,
+                       const std::string& url) {
+  browser->Send(
+      "Page.navigate", {{"url", url}},
+      [this, browser, frame_id, url](const DevToolsReply& reply) {
+        if (g_context.load() != this) {
+          return;
+        }
+        if (!reply.ok) {
+          committed_browsers_.insert(browser->GetIdentifier());
+          ReportLoadError(browser, frame_id, "", "net::ERR_INVALID_URL", false,
+                          url);
+          return;
+        }
+        const std::string error_text = String(reply.result, "errorText");
+        if (!error_text.empty()) {
+          committed_browsers_.insert(browser->GetIdentifier());
+          ReportLoadError(browser, frame_id, String(reply.result, "loaderId"),
+                          error_text, false, url);
+        }
+      });
+}
+
+void Context::CloseBrowser(CefRefPtr<BrowserImpl> browser, bool force) {
+  if (!CefCurrentlyOn(TID_UI)) {
+    PostUi([browser, force] {
+      if (Context* context = Context::Get()) {
+        context->CloseBrowser(browser, force);
+      }
+    });
+    return;
+  }
+  switch (browser->state()) {
+    case BrowserImpl::State::kCreating:
+      close_requested_.insert(browser->GetIdentifier());
+      return;
+    case BrowserImpl::State::kClosing:
+    case BrowserImpl::State::kClosed:
+      return;
+    case BrowserImpl::State::kOpen:
+      break;
+  }
+  browser->set_state(BrowserImpl::State::kClosing);
+  bool handled = false;
+  if (auto life_span = LifeSpan(browser)) {
+    handled = life_span->DoClose(browser.get());
+  }
+  if (handled && !force) {
+    // The client closes the window itself later.
+    browser->set_state(BrowserImpl::State::kOpen);
+    return;
+  }
+  if (chromium_gone_) {
+    FinishClose(browser, false);
+    return;
+  }
+  devtools_->Send("Target.closeTarget", {{"targetId", browser->target_id()}});
+  PostOnDelayed(
+      TID_UI,
+      [this, browser] {
+        if (g_context.load() == this &&
+            browser->state() == BrowserImpl::State::kClosing) {
+          LOG(WARNING) << "Chromium did not close browser "
+                       << browser->GetIdentifier() << " in time";
+          FinishClose(browser, false);
+        }
+      },
+      kCloseFallbackMs);
+}
+
+void Context::FinishClose(CefRefPtr<BrowserImpl> browser, bool run_do_close) {
+  if (browser->state() == BrowserImpl::State::kClosed) {
+    return;
+  }
+  const int id = browser->GetIdentifier();
+  const bool was_created = browser->state() != BrowserImpl::State::kCreating;
+  BrowserViewImpl* view = browser->view();
+  CefRefPtr<BrowserViewImpl> view_ref = view;
+  CefRefPtr<WindowImpl> window = view ? view->window() : nullptr;
+  auto life_span = LifeSpan(browser);
+  if (was_created && run_do_close) {
+    browser->set_state(BrowserImpl::State::kClosing);
+    if (window) {
+      window->AskCanClose();
+    }
+    if (life_span) {
+      life_span->DoClose(browser.get());
+    }
+  }
+  {
+    std::lock_guard<std::mutex> lock(browsers_mutex_);
+    browsers_.erase(id);
+    for (auto it = target_browsers_.begin(); it != target_browsers_.end();) {
+      it = it->second == id ? target_browsers_.erase(it) : std::next(it);
+    }
+    for (auto it = session_browsers_.begin(); it != session_browsers_.end();) {
+      it = it->second == id ? session_browsers_.erase(it) : std::next(it);
+    }
+    for (auto it = frame_browsers_.begin(); it != frame_browsers_.end();) {
+      it = it->second == id ? frame_browsers_.erase(it) : std::next(it);
+    }
+  }
+  for (auto it = awaiting_x_window_.begin(); it != awaiting_x_window_.end();) {
+    it = it->get() == browser.get() ? awaiting_x_window_.erase(it)
+                                    : std::next(it);
+  }
+  committed_browsers_.erase(id);
+  navigation_started_.erase(id);
+  last_titles_.erase(id);
+  close_requested_.erase(id);
+  if (page_bridge_) {
+    page_bridge_->OnBrowserClosed(browser);
+  }
+  if (was_created) {
+    if (life_span) {
+      life_span->OnBeforeClose(browser.get());
+    }
+    if (view_ref) {
+      if (auto delegate = view_ref->delegate()) {
+        delegate->OnBrowserDestroyed(view_ref, browser.get());
+      }
+    }
+  }
+  claimed_x_windows_.erase(browser->x_window());
+  browser->Destroy();
+  if (window) {
+    window->OnBrowserClosed();
+  }
+}
+
+void Context::OnChromiumGone() {
+  if (chromium_gone_ || stopping_) {
+    return;
+  }
+  chromium_gone_ = true;
+  LOG(ERROR) << "Chromium has gone away; closing every browser";
+  if (chromium_) {
+    UnwatchFd(chromium_->pipe()->read_fd());
+    chromium_->HasExited();
+  }
+  devtools_->FailPending("Chromium has gone away");
+  std::vector<CefRefPtr<BrowserImpl>> browsers;
+  {
+    std::lock_guard<std::mutex> lock(browsers_mutex_);
+    for (auto& [id, browser] : browsers_) {
+      browsers.push_back(browser);
+    }
+  }
+  for (auto& browser : browsers) {
+    FinishClose(browser, browser->state() == BrowserImpl::State::kOpen);
+  }
+  // Windows that never got a browser go too.
+  auto windows = windows_;
+  for (auto& window : windows) {
+    window->OnBrowserClosed();
+  }
+  CefQuitMessageLoop();
+}
+
+// --------------------------------------------------------- host operations
+
+void Context::UpdateViewRect(CefRefPtr<BrowserImpl> browser) {
+  auto client = browser->client();
+  auto render = client ? client->GetRenderHandler() : nullptr;
+  CefRect rect(0, 0, 800, 600);
+  if (render) {
+    render->GetViewRect(browser.get(), rect);
+  }
+  if (rect.width <= 0 || rect.height <= 0) {
+    rect.width = rect.width > 0 ? rect.width : 1;
+    rect.height = rect.height > 0 ? rect.height : 1;
+  }
+  browser->Send("Emulation.setDeviceMetricsOverride", {{"width", rect.width},
+                                                       {"height", rect.height},
+                                                       {"deviceScaleFactor", 1},
+                                                       {"mobile", false}});
+}
+
+void Context::SetZoomLevel(CefRefPtr<BrowserImpl> browser, double level) {
+  browser->set_zoom_level(level);
+  ApplyZoom(browser);
+}
+
+void Context::ApplyZoom(CefRefPtr<BrowserImpl> browser) {
+  if (browser->windowless() || browser->target_id().empty()) {
+    return;
+  }
+  if (zoom_session_.empty()) {
+    zoom_waiting_.push_back([this, browser] { ApplyZoom(browser); });
+    return;
+  }
+  const double factor = std::pow(1.2, browser->zoom_level());
+  devtools_->Send("Runtime.evaluate",
+                  {{"expression", ZoomSetScript(browser->target_id(), factor)},
+                   {"awaitPromise", true}},
+                  zoom_session_, [](const DevToolsReply& reply) {
+                    if (!reply.ok || !reply.result.contains("result") ||
+                        reply.result["result"].value("value", false) != true) {
+                      LOG(WARNING) << "Setting the zoom level failed";
+                    }
+                  });
+}
+
+void Context::AttachZoomWorker(const std::string& target_id) {
+  devtools_->Send("Target.attachToTarget",
+                  {{"targetId", target_id}, {"flatten", true}}, "",
+                  [this](const DevToolsReply& reply) {
+                    if (g_context.load() != this || !reply.ok) {
+                      return;
+                    }
+                    zoom_session_ = String(reply.result, "sessionId");
+                    auto waiting = std::move(zoom_waiting_);
+                    zoom_waiting_.clear();
+                    for (auto& task : waiting) {
+                      task();
+                    }
+                  });
+}
+
+void Context::ShowDevTools(CefRefPtr<BrowserImpl> browser) {
+  if (browser->target_id().empty()) {
+    return;
+  }
+  devtools_->Send("Target.openDevTools", {{"targetId", browser->target_id()}},
+                  "", [](const DevToolsReply& reply) {
+                    if (!reply.ok) {
+                      LOG(WARNING)
+                          << "Cannot open the developer tools: " << reply.error;
+                    }
+                  });
+}
+
+void Context::Focus(CefRefPtr<BrowserImpl> browser) {
+  if (browser->x_window() && x_.is_open()) {
+    x_.Activate(browser->x_window());
+  }
+  if (!browser->windowless()) {
+    browser->Send("Page.bringToFront");
+  }
+}
+
+}  // namespace runtime::engine

@@ -1,0 +1,190 @@
+#ifndef CEF_RUNTIME_ENGINE_ENGINE_CONTEXT_H_
+#define CEF_RUNTIME_ENGINE_ENGINE_CONTEXT_H_
+
+#include <sys/types.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "include/cef_app.h"
+#include "include/cef_client.h"
+#include "runtime/engine/browser_impl.h"
+#include "runtime/engine/chromium_process.h"
+#include "runtime/engine/devtools_client.h"
+#include "runtime/engine/single_instance.h"
+#include "runtime/engine/views_impl.h"
+#include "runtime/engine/x_windows.h"
+
+namespace runtime::engine {
+
+class FetchRouter;
+class PageBridge;
+
+// The running engine: the Chromium child, its DevTools connection, the X
+// helper connection and every browser. Lives from CefInitialize to
+// CefShutdown; every member function runs on the UI thread unless it says
+// otherwise.
+class Context {
+ public:
+  // The running context, or null before Start and after Stop. Any thread;
+  // the caller must not keep the pointer across tasks.
+  static Context* Get();
+
+  Context();
+  ~Context();
+
+  bool Start(const CefMainArgs& args,
+             const CefSettings& settings,
+             CefRefPtr<CefApp> app);
+  void Stop();
+
+  std::shared_ptr<DevToolsClient> devtools() { return devtools_; }
+  XWindows& x() { return x_; }
+  bool chromium_gone() const { return chromium_gone_; }
+
+  // --- Browsers ---
+  CefRefPtr<BrowserImpl> NewBrowser(CefRefPtr<CefClient> client,
+                                    const std::string& url,
+                                    bool windowless);
+  // Starts a windowless browser (a hidden target).
+  void CreateWindowless(CefRefPtr<BrowserImpl> browser);
+  // Starts a browser in an app window for a views window.
+  void CreateInWindow(CefRefPtr<BrowserImpl> browser,
+                      CefRefPtr<WindowImpl> window);
+  // Any thread.
+  void CloseBrowser(CefRefPtr<BrowserImpl> browser, bool force);
+  void SetZoomLevel(CefRefPtr<BrowserImpl> browser, double level);
+  void ShowDevTools(CefRefPtr<BrowserImpl> browser);
+  void Focus(CefRefPtr<BrowserImpl> browser);
+  void UpdateViewRect(CefRefPtr<BrowserImpl> browser);
+
+  // Any thread.
+  CefRefPtr<BrowserImpl> FindBrowser(int id);
+  CefRefPtr<BrowserImpl> BrowserForFrame(const std::string& frame_id);
+  std::vector<CefRefPtr<BrowserImpl>> OpenBrowsers();
+
+  // --- Windows ---
+  void AddWindow(CefRefPtr<WindowImpl> window);
+  void RemoveWindow(WindowImpl* window);
+
+  // The page bridge (message router, V8, keys) plugs in here.
+  PageBridge* page_bridge() { return page_bridge_.get(); }
+
+  CefRefPtr<CefApp> app() { return app_; }
+  const std::string& cache_path() const { return cache_path_; }
+
+ private:
+  friend class FetchRouter;
+
+  void OnPipeReadable();
+  void OnXReadable();
+  void OnRelaunchReadable();
+  void OnEvent(const std::string& method,
+               const nlohmann::json& params,
+               const std::string& session_id);
+  void OnSessionEvent(CefRefPtr<BrowserImpl> browser,
+                      const std::string& method,
+                      const nlohmann::json& params,
+                      const std::string& session_id);
+  void OnTargetCreated(const nlohmann::json& info);
+  void OnTargetDestroyed(const std::string& target_id);
+  void OnTargetCrashed(const nlohmann::json& params);
+  void OnTargetInfoChanged(const nlohmann::json& info);
+  void OnPopupTarget(CefRefPtr<BrowserImpl> opener, const nlohmann::json& info);
+
+  void InitializeBrowserLevel();
+  void OnReady();
+  void RunContextInitialized();
+  void DisposeUnusedPlaceholder();
+
+  // Attaches to `target_id`, prepares the session and calls `done`.
+  void AttachBrowser(CefRefPtr<BrowserImpl> browser,
+                     const std::string& target_id,
+                     std::function<void()> done);
+  void ClaimAppWindow(CefRefPtr<BrowserImpl> browser,
+                      const std::string& target_id);
+  void AssignXWindows();
+  void BrowserCreated(CefRefPtr<BrowserImpl> browser);
+  void Navigate(CefRefPtr<BrowserImpl> browser,
+                const std::string& frame_id,
+                const std::string& url);
+  void FinishClose(CefRefPtr<BrowserImpl> browser, bool run_do_close);
+  void OnChromiumGone();
+  void ReportLoadError(CefRefPtr<BrowserImpl> browser,
+                       const std::string& frame_id,
+                       const std::string& loader_id,
+                       const std::string& error_text,
+                       bool canceled,
+                       const std::string& url);
+  void AttachZoomWorker(const std::string& target_id);
+  void ApplyZoom(CefRefPtr<BrowserImpl> browser);
+  std::vector<std::string> ChromiumArguments(const std::string& app_url);
+
+  CefRefPtr<CefApp> app_;
+  std::string cache_path_;
+  bool owns_cache_path_ = false;
+  std::unique_ptr<SingleInstance> single_instance_;
+  std::unique_ptr<ChromiumProcess> chromium_;
+  std::shared_ptr<DevToolsClient> devtools_;
+  std::unique_ptr<FetchRouter> fetch_router_;
+  std::unique_ptr<PageBridge> page_bridge_;
+  XWindows x_;
+  std::vector<int> watched_fds_;
+  bool ready_ = false;
+  bool fetch_enabled_ = false;
+  bool context_initialized_ = false;
+  bool chromium_gone_ = false;
+  bool stopping_ = false;
+
+  // The app window Chromium opens at start, until a views window takes it.
+  std::string placeholder_target_;
+  bool placeholder_claimed_ = false;
+  // Views browsers waiting for their own app window (second and later).
+  std::map<std::string, CefRefPtr<BrowserImpl>> window_markers_;
+  int next_marker_ = 1;
+  // Browsers waiting for their X window, oldest first.
+  std::vector<CefRefPtr<BrowserImpl>> awaiting_x_window_;
+  std::set<unsigned long> claimed_x_windows_;
+
+  // Zoom extension.
+  std::string zoom_extension_id_;
+  std::string zoom_session_;
+  std::vector<std::function<void()>> zoom_waiting_;
+
+  mutable std::mutex browsers_mutex_;
+  int next_browser_id_ = 1;
+  std::map<int, CefRefPtr<BrowserImpl>> browsers_;  // creating/open
+  std::map<std::string, int> target_browsers_;      // target id
+  std::map<std::string, int> session_browsers_;     // session id
+  std::map<std::string, int> frame_browsers_;       // frame id
+
+  // Per-browser bookkeeping of document loads.
+  struct DocumentRequest {
+    int browser_id;
+    std::string frame_id;
+    std::string url;
+  };
+  std::map<std::string, DocumentRequest> document_requests_;
+  std::set<std::string> reported_load_errors_;  // loader ids
+  std::map<std::string, int> frame_status_;     // frame id → HTTP status
+  std::set<std::string> failed_frames_;
+  std::map<int, std::string> last_titles_;
+  // Browsers whose first real navigation has been asked for / committed:
+  // load and title events of the placeholder page before it are not told.
+  std::set<int> navigation_started_;
+  std::set<int> committed_browsers_;
+  std::set<int> close_requested_;
+
+  std::vector<CefRefPtr<WindowImpl>> windows_;
+};
+
+}  // namespace runtime::engine
+
+#endif  // CEF_RUNTIME_ENGINE_ENGINE_CONTEXT_H_

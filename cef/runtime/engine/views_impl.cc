@@ -1,0 +1,369 @@
+#include "runtime/engine/views_impl.h"
+
+#include "include/base/cef_logging.h"
+#include "runtime/engine/engine_context.h"
+
+namespace runtime::engine {
+
+namespace {
+
+XWindows* X() {
+  Context* context = Context::Get();
+  return context && context->x().is_open() ? &context->x() : nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------- BrowserViewImpl
+
+BrowserViewImpl::BrowserViewImpl(CefRefPtr<BrowserImpl> browser,
+                                 CefRefPtr<CefBrowserViewDelegate> delegate)
+    : browser_(browser), delegate_(delegate) {
+  browser_->set_view(this);
+}
+
+BrowserViewImpl::~BrowserViewImpl() {
+  if (browser_ && browser_->view() == this) {
+    browser_->set_view(nullptr);
+  }
+}
+
+CefRefPtr<CefBrowser> BrowserViewImpl::GetBrowser() {
+  auto state = browser_->state();
+  if (state == BrowserImpl::State::kOpen ||
+      state == BrowserImpl::State::kClosing) {
+    return browser_.get();
+  }
+  return nullptr;
+}
+
+cef_runtime_style_t BrowserViewImpl::GetRuntimeStyle() {
+  cef_runtime_style_t style = delegate_ ? delegate_->GetBrowserRuntimeStyle()
+                                        : CEF_RUNTIME_STYLE_DEFAULT;
+  return style == CEF_RUNTIME_STYLE_ALLOY ? CEF_RUNTIME_STYLE_ALLOY
+                                          : CEF_RUNTIME_STYLE_CHROME;
+}
+
+bool BrowserViewImpl::IsValid() {
+  return browser_->state() != BrowserImpl::State::kClosed;
+}
+
+CefRefPtr<CefWindow> BrowserViewImpl::GetWindow() {
+  return window_;
+}
+
+void BrowserViewImpl::RequestFocus() {
+  Context* context = Context::Get();
+  if (context) {
+    context->Focus(browser_);
+  }
+}
+
+bool BrowserViewImpl::HasFocus() {
+  return window_ && window_->IsActive();
+}
+
+// --------------------------------------------------------------- WindowImpl
+
+WindowImpl::WindowImpl(CefRefPtr<CefWindowDelegate> delegate)
+    : delegate_(delegate) {}
+
+WindowImpl::~WindowImpl() = default;
+
+void WindowImpl::QueryDelegate() {
+  if (!delegate_) {
+    return;
+  }
+  frameless_ = delegate_->IsFrameless(this);
+  can_minimize_ = delegate_->CanMinimize(this);
+  runtime_style_ = delegate_->GetWindowRuntimeStyle() == CEF_RUNTIME_STYLE_ALLOY
+                       ? CEF_RUNTIME_STYLE_ALLOY
+                       : CEF_RUNTIME_STYLE_CHROME;
+}
+
+BrowserViewImpl* WindowImpl::browser_view() {
+  for (auto& child : children_) {
+    if (auto view = child->AsBrowserView()) {
+      return static_cast<BrowserViewImpl*>(view.get());
+    }
+  }
+  return nullptr;
+}
+
+void WindowImpl::OnXWindowReady(unsigned long x_window) {
+  x_window_ = x_window;
+  XWindows* x = X();
+  if (!x || !x_window_) {
+    return;
+  }
+  x->Watch(x_window_);
+  if (frameless_ || !can_minimize_) {
+    x->SetDecorated(x_window_, !frameless_, can_minimize_);
+  }
+  if (title_set_) {
+    x->SetTitle(x_window_, title_);
+  }
+  if (fullscreen_) {
+    x->SetFullscreen(x_window_, true);
+  }
+  if (always_on_top_) {
+    x->SetAbove(x_window_, true);
+  }
+  if (shown_) {
+    x->Show(x_window_);
+    x->Activate(x_window_);
+  }
+}
+
+void WindowImpl::OnIconified() {
+  if (can_minimize_ || closed_) {
+    return;
+  }
+  // The window may not be minimised: put it straight back.
+  if (XWindows* x = X()) {
+    x->Show(x_window_);
+    x->Activate(x_window_);
+  }
+}
+
+void WindowImpl::AskCanClose() {
+  if (delegate_ && !delegate_->CanClose(this)) {
+    LOG(WARNING) << "The window was closed although CanClose refused it";
+  }
+}
+
+void WindowImpl::OnBrowserClosed() {
+  if (closed_) {
+    return;
+  }
+  closed_ = true;
+  CefRefPtr<WindowImpl> self = this;
+  if (delegate_) {
+    delegate_->OnWindowClosing(this);
+    delegate_->OnWindowDestroyed(this);
+  }
+  for (auto& child : children_) {
+    if (auto view = child->AsBrowserView()) {
+      static_cast<BrowserViewImpl*>(view.get())->set_window(nullptr);
+    }
+  }
+  children_.clear();
+  delegate_ = nullptr;
+  if (Context* context = Context::Get()) {
+    context->RemoveWindow(this);
+  }
+}
+
+void WindowImpl::Show() {
+  if (closed_) {
+    return;
+  }
+  shown_ = true;
+  if (XWindows* x = X(); x && x_window_) {
+    x->Show(x_window_);
+    x->Activate(x_window_);
+  }
+}
+
+void WindowImpl::Hide() {
+  shown_ = false;
+  if (XWindows* x = X(); x && x_window_) {
+    x->Hide(x_window_);
+  }
+}
+
+void WindowImpl::Close() {
+  if (closed_) {
+    return;
+  }
+  if (delegate_ && !delegate_->CanClose(this)) {
+    return;
+  }
+  BrowserViewImpl* view = browser_view();
+  Context* context = Context::Get();
+  if (view && context &&
+      view->browser_impl()->state() != BrowserImpl::State::kClosed) {
+    context->CloseBrowser(view->browser_impl(), false);
+    return;
+  }
+  OnBrowserClosed();
+}
+
+void WindowImpl::Activate() {
+  if (XWindows* x = X(); x && x_window_) {
+    x->Activate(x_window_);
+  }
+}
+
+void WindowImpl::SetAlwaysOnTop(bool on_top) {
+  always_on_top_ = on_top;
+  if (XWindows* x = X(); x && x_window_) {
+    x->SetAbove(x_window_, on_top);
+  }
+}
+
+void WindowImpl::Maximize() {
+  if (XWindows* x = X(); x && x_window_) {
+    x->SetMaximized(x_window_, true);
+  }
+}
+
+void WindowImpl::Minimize() {
+  if (!can_minimize_) {
+    return;
+  }
+  if (XWindows* x = X(); x && x_window_) {
+    x->Iconify(x_window_);
+  }
+}
+
+void WindowImpl::Restore() {
+  if (XWindows* x = X(); x && x_window_) {
+    x->SetMaximized(x_window_, false);
+    x->SetFullscreen(x_window_, false);
+    x->Show(x_window_);
+  }
+  fullscreen_ = false;
+}
+
+void WindowImpl::SetFullscreen(bool fullscreen) {
+  fullscreen_ = fullscreen;
+  if (XWindows* x = X(); x && x_window_) {
+    x->SetFullscreen(x_window_, fullscreen);
+  }
+}
+
+bool WindowImpl::IsMaximized() {
+  XWindows* x = X();
+  return x && x_window_ &&
+         x->HasState(x_window_, "_NET_WM_STATE_MAXIMIZED_VERT");
+}
+
+bool WindowImpl::IsMinimized() {
+  XWindows* x = X();
+  return x && x_window_ && x->IsIconified(x_window_);
+}
+
+bool WindowImpl::IsFullscreen() {
+  XWindows* x = X();
+  if (x && x_window_) {
+    return x->IsFullscreen(x_window_);
+  }
+  return fullscreen_;
+}
+
+CefRefPtr<CefView> WindowImpl::GetFocusedView() {
+  BrowserViewImpl* view = browser_view();
+  return view ? CefRefPtr<CefView>(view) : nullptr;
+}
+
+void WindowImpl::SetTitle(const CefString& title) {
+  title_ = title.ToString();
+  title_set_ = true;
+  if (XWindows* x = X(); x && x_window_) {
+    x->SetTitle(x_window_, title_);
+  }
+}
+
+CefString WindowImpl::GetTitle() {
+  if (XWindows* x = X(); x && x_window_) {
+    return x->GetTitle(x_window_);
+  }
+  return title_;
+}
+
+void WindowImpl::AddChildView(CefRefPtr<CefView> view) {
+  if (!view || closed_) {
+    return;
+  }
+  for (auto& child : children_) {
+    if (child.get() == view.get()) {
+      return;
+    }
+  }
+  children_.push_back(view);
+  auto browser_view = view->AsBrowserView();
+  if (!browser_view) {
+    return;
+  }
+  auto* impl = static_cast<BrowserViewImpl*>(browser_view.get());
+  impl->set_window(this);
+  if (Context* context = Context::Get()) {
+    if (impl->browser_impl()->state() == BrowserImpl::State::kCreating &&
+        impl->browser_impl()->target_id().empty()) {
+      context->CreateInWindow(impl->browser_impl(), this);
+    }
+  }
+}
+
+void WindowImpl::RemoveChildView(CefRefPtr<CefView> view) {
+  for (auto it = children_.begin(); it != children_.end(); ++it) {
+    if (it->get() == view.get()) {
+      children_.erase(it);
+      return;
+    }
+  }
+}
+
+void WindowImpl::RemoveAllChildViews() {
+  children_.clear();
+}
+
+CefRefPtr<CefView> WindowImpl::GetChildViewAt(int index) {
+  if (index < 0 || static_cast<size_t>(index) >= children_.size()) {
+    return nullptr;
+  }
+  return children_[static_cast<size_t>(index)];
+}
+
+}  // namespace runtime::engine
+
+// ------------------------------------------------------ static entry points
+
+CefRefPtr<CefWindow> CefWindow::CreateTopLevelWindow(
+    CefRefPtr<CefWindowDelegate> delegate) {
+  using runtime::engine::Context;
+  using runtime::engine::WindowImpl;
+  Context* context = Context::Get();
+  if (!context || !CefCurrentlyOn(TID_UI)) {
+    return nullptr;
+  }
+  CefRefPtr<WindowImpl> window = new WindowImpl(delegate);
+  window->QueryDelegate();
+  context->AddWindow(window);
+  if (delegate) {
+    delegate->OnWindowCreated(window.get());
+  }
+  return window.get();
+}
+
+CefRefPtr<CefBrowserView> CefBrowserView::CreateBrowserView(
+    CefRefPtr<CefClient> client,
+    const CefString& url,
+    const CefBrowserSettings& /*settings*/,
+    CefRefPtr<CefDictionaryValue> /*extra_info*/,
+    CefRefPtr<CefRequestContext> /*request_context*/,
+    CefRefPtr<CefBrowserViewDelegate> delegate) {
+  using runtime::engine::BrowserViewImpl;
+  using runtime::engine::Context;
+  Context* context = Context::Get();
+  if (!context || !CefCurrentlyOn(TID_UI)) {
+    return nullptr;
+  }
+  auto browser = context->NewBrowser(client, url.ToString(), false);
+  return new BrowserViewImpl(browser, delegate);
+}
+
+CefRefPtr<CefBrowserView> CefBrowserView::GetForBrowser(
+    CefRefPtr<CefBrowser> browser) {
+  using runtime::engine::Context;
+  Context* context = Context::Get();
+  if (!context || !browser) {
+    return nullptr;
+  }
+  auto impl = context->FindBrowser(browser->GetIdentifier());
+  if (!impl || !impl->view()) {
+    return nullptr;
+  }
+  return impl->view();
+}

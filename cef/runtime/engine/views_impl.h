@@ -1,0 +1,159 @@
+#ifndef CEF_RUNTIME_ENGINE_VIEWS_IMPL_H_
+#define CEF_RUNTIME_ENGINE_VIEWS_IMPL_H_
+
+#include <string>
+#include <vector>
+
+#include "include/views/cef_browser_view.h"
+#include "include/views/cef_browser_view_delegate.h"
+#include "include/views/cef_window.h"
+#include "include/views/cef_window_delegate.h"
+#include "runtime/engine/browser_impl.h"
+#include "runtime/engine/view_base.h"
+
+namespace runtime::engine {
+
+class WindowImpl;
+
+// A browser view: the page area of a Chromium app window. Its browser
+// starts when the view is added to a window.
+class BrowserViewImpl : public ViewBase<CefBrowserView> {
+ public:
+  BrowserViewImpl(CefRefPtr<BrowserImpl> browser,
+                  CefRefPtr<CefBrowserViewDelegate> delegate);
+  ~BrowserViewImpl() override;
+
+  CefRefPtr<BrowserImpl> browser_impl() { return browser_; }
+  CefRefPtr<CefBrowserViewDelegate> delegate() { return delegate_; }
+  void set_window(WindowImpl* window) { window_ = window; }
+  WindowImpl* window() { return window_; }
+
+  // CefBrowserView:
+  CefRefPtr<CefBrowser> GetBrowser() override;
+  void SetPreferAccelerators(bool /*prefer_accelerators*/) override {}
+  cef_runtime_style_t GetRuntimeStyle() override;
+
+  // CefView:
+  CefRefPtr<CefBrowserView> AsBrowserView() override { return this; }
+  CefString GetTypeString() override { return "BrowserView"; }
+  bool IsValid() override;
+  bool IsAttached() override { return window_ != nullptr; }
+  CefRefPtr<CefViewDelegate> GetDelegate() override { return delegate_.get(); }
+  CefRefPtr<CefWindow> GetWindow() override;
+  void RequestFocus() override;
+  bool HasFocus() override;
+
+ private:
+  CefRefPtr<BrowserImpl> browser_;
+  CefRefPtr<CefBrowserViewDelegate> delegate_;
+  WindowImpl* window_ = nullptr;
+
+  IMPLEMENT_REFCOUNTING(BrowserViewImpl);
+};
+
+// A top-level views window: one Chromium app window, known on the X side by
+// the top-level window Chromium made for it.
+class WindowImpl : public ViewBase<CefWindow> {
+ public:
+  explicit WindowImpl(CefRefPtr<CefWindowDelegate> delegate);
+  ~WindowImpl() override;
+
+  // Reads the delegate's answers that fix the window's kind.
+  void QueryDelegate();
+
+  // UI thread, from the engine.
+  void OnXWindowReady(unsigned long x_window);
+  void OnIconified();
+  // The window's browser has closed (after OnBeforeClose): the window goes.
+  void OnBrowserClosed();
+  // Runs CanClose for a close that the user started on the window itself.
+  void AskCanClose();
+  unsigned long x_window() const { return x_window_; }
+  BrowserViewImpl* browser_view();
+
+  // CefWindow:
+  void Show() override;
+  void ShowAsBrowserModalDialog(
+      CefRefPtr<CefBrowserView> /*browser_view*/) override {}
+  void Hide() override;
+  void CenterWindow(const CefSize& /*size*/) override {}
+  void Close() override;
+  bool IsClosed() override { return closed_; }
+  void Activate() override;
+  void Deactivate() override {}
+  bool IsActive() override { return shown_ && !closed_; }
+  void BringToTop() override { Activate(); }
+  void SetAlwaysOnTop(bool on_top) override;
+  bool IsAlwaysOnTop() override { return always_on_top_; }
+  void Maximize() override;
+  void Minimize() override;
+  void Restore() override;
+  void SetFullscreen(bool fullscreen) override;
+  bool IsMaximized() override;
+  bool IsMinimized() override;
+  bool IsFullscreen() override;
+  CefRefPtr<CefView> GetFocusedView() override;
+  void SetTitle(const CefString& title) override;
+  CefString GetTitle() override;
+  void CancelMenu() override {}
+  CefRect GetClientAreaBoundsInScreen() override { return GetBounds(); }
+  CefWindowHandle GetWindowHandle() override { return x_window_; }
+  void SendKeyPress(int /*key_code*/, uint32_t /*event_flags*/) override {}
+  void SendMouseMove(int /*screen_x*/, int /*screen_y*/) override {}
+  void SendMouseEvents(cef_mouse_button_type_t /*button*/,
+                       bool /*mouse_down*/,
+                       bool /*mouse_up*/) override {}
+  void SetAccelerator(int /*command_id*/,
+                      int /*key_code*/,
+                      bool /*shift_pressed*/,
+                      bool /*ctrl_pressed*/,
+                      bool /*alt_pressed*/,
+                      bool /*high_priority*/) override {}
+  void RemoveAccelerator(int /*command_id*/) override {}
+  void RemoveAllAccelerators() override {}
+  void SetThemeColor(int /*color_id*/, cef_color_t /*color*/) override {}
+  void ThemeChanged() override {}
+  cef_runtime_style_t GetRuntimeStyle() override { return runtime_style_; }
+
+  // CefPanel:
+  CefRefPtr<CefWindow> AsWindow() override { return this; }
+  void Layout() override {}
+  void AddChildView(CefRefPtr<CefView> view) override;
+  void AddChildViewAt(CefRefPtr<CefView> view, int /*index*/) override {
+    AddChildView(view);
+  }
+  void ReorderChildView(CefRefPtr<CefView> /*view*/, int /*index*/) override {}
+  void RemoveChildView(CefRefPtr<CefView> view) override;
+  void RemoveAllChildViews() override;
+  size_t GetChildViewCount() override { return children_.size(); }
+  CefRefPtr<CefView> GetChildViewAt(int index) override;
+
+  // CefView:
+  CefRefPtr<CefPanel> AsPanel() override { return this; }
+  CefString GetTypeString() override { return "Window"; }
+  bool IsValid() override { return !closed_; }
+  bool IsAttached() override { return true; }
+  CefRefPtr<CefViewDelegate> GetDelegate() override { return delegate_.get(); }
+  CefRefPtr<CefWindow> GetWindow() override { return this; }
+  void RequestFocus() override { Activate(); }
+
+ private:
+  CefRefPtr<CefWindowDelegate> delegate_;
+  std::vector<CefRefPtr<CefView>> children_;
+  unsigned long x_window_ = 0;
+  bool frameless_ = false;
+  bool can_minimize_ = true;
+  cef_runtime_style_t runtime_style_ = CEF_RUNTIME_STYLE_CHROME;
+  bool shown_ = false;
+  bool closed_ = false;
+  bool fullscreen_ = false;
+  bool always_on_top_ = false;
+  std::string title_;
+  bool title_set_ = false;
+
+  IMPLEMENT_REFCOUNTING(WindowImpl);
+};
+
+}  // namespace runtime::engine
+
+#endif  // CEF_RUNTIME_ENGINE_VIEWS_IMPL_H_
