@@ -1,0 +1,319 @@
+#include "src/kiosk/message_handlers/local_storage_message_handler.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <ostream>
+#include <string_view>
+
+#include "include/base/cef_logging.h"
+#include "include/cef_stream.h"
+#include "src/kiosk/common/kiosk_helper.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kInvalidParameter = 1101;
+constexpr int kPathNotAvailable = 1200;
+constexpr int kErrorOpeningFile = 1201;
+constexpr int kIndexOutOfBounds = 1202;
+
+constexpr std::size_t kReadChunkSize = 1024;
+
+// Values are written here first. Being a folder, it is never taken for a key.
+constexpr char kWriteFolderName[] = ".storage-writes";
+
+// A key that names an entry directly inside the storage folder.
+bool IsPlainKey(const std::string& key) {
+  return key.find('/') == std::string::npos &&
+         key.find('\0') == std::string::npos && key != "." && key != "..";
+}
+
+void Reply(const scoped_refptr<CefMessageRouterBrowserSide::Callback>& callback,
+           const nlohmann::json& value) {
+  callback->Success(CefString(ToCompactJson(value)));
+}
+
+// Writes all of |data| to |fd|; false on any error.
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t written = write(fd, data.data(), data.size());
+    if (written < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+// A file name that no other write of this or another process uses.
+std::string UniqueWriteName() {
+  static unsigned long counter = 0;
+  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  return std::to_string(getpid()) + "-" + std::to_string(++counter) + "-" +
+         std::to_string(now);
+}
+
+}  // namespace
+
+LocalStorageMessageHandler::LocalStorageMessageHandler()
+    : storagePath_(kiosk::GetLocalStorageDirectory()) {}
+
+bool LocalStorageMessageHandler::OnQuery(scoped_refptr<CefBrowser> /*browser*/,
+                                         scoped_refptr<CefFrame> /*frame*/,
+                                         int64_t /*query_id*/,
+                                         const CefString& /*request*/,
+                                         const std::string& message_name,
+                                         const nlohmann::json& parameters,
+                                         bool /*persistent*/,
+                                         scoped_refptr<Callback> callback) {
+  const std::string& name = message_name;
+  if (!name.starts_with("storage.")) {
+    return false;
+  }
+
+  LOG(INFO) << "ensure storage folder exists.";
+  try {
+    const fs::path folder(storagePath_);
+    if (fs::status(folder).type() == fs::file_type::not_found) {
+      fs::create_directory(folder);
+    }
+    RepopulateKeys();
+  } catch (const fs::filesystem_error& error) {
+    LOG(INFO) << "local storage path not accessible:";
+    LOG(INFO) << error.what();
+    return OnPathNotPrepared(name, error.code().value(), callback);
+  }
+
+  if (name == "storage.getItem") {
+    return GetItem(name, parameters, callback);
+  }
+  if (name == "storage.setItem") {
+    return SetItem(name, parameters, callback);
+  }
+  if (name == "storage.removeItem") {
+    return RemoveItem(name, parameters, callback);
+  }
+  if (name == "storage.clear") {
+    return Clear(callback);
+  }
+  if (name == "storage.key") {
+    return Key(name, parameters, callback);
+  }
+  if (name == "storage.length") {
+    Reply(callback, static_cast<int32_t>(keys_.size()));
+    return true;
+  }
+  return false;
+}
+
+bool LocalStorageMessageHandler::DoLogParameters(
+    const std::string& message_name) {
+  return message_name != "storage.getItem" &&
+         message_name != "storage.setItem" &&
+         message_name != "storage.removeItem" &&
+         message_name != "storage.clear" && message_name != "storage.key" &&
+         message_name != "storage.length";
+}
+
+void LocalStorageMessageHandler::RepopulateKeys() {
+  keys_.clear();
+  for (const fs::directory_entry& entry :
+       fs::directory_iterator(fs::path(storagePath_))) {
+    // Follows links: a link to a folder is no key, a dangling link is one.
+    if (entry.is_directory()) {
+      continue;
+    }
+    keys_.push_back(CefString(entry.path().filename().string()).ToString());
+  }
+}
+
+std::string LocalStorageMessageHandler::GetCacheFilePath(std::string key) {
+  const std::string path = (fs::path(storagePath_) / key).string();
+  LOG(INFO) << path;
+  return path;
+}
+
+bool LocalStorageMessageHandler::RemoveKey(const std::string& key) {
+  return unlink(GetCacheFilePath(key).c_str()) == 0;
+}
+
+bool LocalStorageMessageHandler::OnPathNotPrepared(
+    const std::string& message_name,
+    int error_number,
+    scoped_refptr<Callback> callback) {
+  return OnFailure(
+      message_name,
+      std::string("Path not available: ") + std::strerror(error_number),
+      callback, kPathNotAvailable);
+}
+
+bool LocalStorageMessageHandler::OnErrorOpeningFile(
+    const std::string& message_name,
+    const std::string& path,
+    scoped_refptr<Callback> callback) {
+  return OnFailure(message_name, "Error opening file: " + path, callback,
+                   kErrorOpeningFile);
+}
+
+bool LocalStorageMessageHandler::OnIndexOutOfBounds(
+    const std::string& message_name,
+    unsigned long index,
+    scoped_refptr<Callback> callback) {
+  return OnFailure(message_name,
+                   "Index out of bounds: " + std::to_string(index), callback,
+                   kIndexOutOfBounds);
+}
+
+bool LocalStorageMessageHandler::GetItem(const std::string& message_name,
+                                         const nlohmann::json& parameters,
+                                         scoped_refptr<Callback> callback) {
+  if (!parameters.is_string() ||
+      parameters.get_ref<const std::string&>().empty() ||
+      !IsPlainKey(parameters.get_ref<const std::string&>())) {
+    return OnInvalidParameter(message_name, parameters, callback,
+                              kInvalidParameter);
+  }
+  const std::string path = GetCacheFilePath(parameters.get<std::string>());
+  std::string value;
+  if (!ReadValue(path, value)) {
+    return OnErrorOpeningFile(message_name, path, callback);
+  }
+  Reply(callback, value);
+  return true;
+}
+
+bool LocalStorageMessageHandler::SetItem(const std::string& message_name,
+                                         const nlohmann::json& parameters,
+                                         scoped_refptr<Callback> callback) {
+  const bool valid_shape =
+      parameters.is_object() && parameters.contains("key") &&
+      parameters["key"].is_string() && parameters.contains("value") &&
+      parameters["value"].is_string();
+  if (!valid_shape ||
+      !IsPlainKey(parameters["key"].get_ref<const std::string&>())) {
+    return OnInvalidParameter(message_name, parameters, callback,
+                              kInvalidParameter);
+  }
+  const std::string& key = parameters["key"].get_ref<const std::string&>();
+  const std::string path = GetCacheFilePath(key);
+  // The empty key names the folder itself.
+  if (key.empty() ||
+      !WriteValue(path, parameters["value"].get_ref<const std::string&>())) {
+    return OnErrorOpeningFile(message_name, path, callback);
+  }
+  Reply(callback, true);
+  RepopulateKeysAfterChange();
+  return true;
+}
+
+bool LocalStorageMessageHandler::RemoveItem(const std::string& message_name,
+                                            const nlohmann::json& parameters,
+                                            scoped_refptr<Callback> callback) {
+  if (!parameters.is_string() ||
+      !IsPlainKey(parameters.get_ref<const std::string&>())) {
+    return OnInvalidParameter(message_name, parameters, callback,
+                              kInvalidParameter);
+  }
+  Reply(callback, RemoveKey(parameters.get_ref<const std::string&>()));
+  RepopulateKeysAfterChange();
+  return true;
+}
+
+bool LocalStorageMessageHandler::Clear(scoped_refptr<Callback> callback) {
+  bool all_removed = true;
+  for (const std::string& key : keys_) {
+    all_removed = RemoveKey(key) && all_removed;
+  }
+  Reply(callback, all_removed);
+  RepopulateKeysAfterChange();
+  return true;
+}
+
+bool LocalStorageMessageHandler::Key(const std::string& message_name,
+                                     const nlohmann::json& parameters,
+                                     scoped_refptr<Callback> callback) {
+  if (!parameters.is_number_integer()) {
+    return OnInvalidParameter(message_name, parameters, callback,
+                              kInvalidParameter);
+  }
+  // A negative position becomes its two's-complement value.
+  const uint64_t position =
+      parameters.is_number_unsigned()
+          ? parameters.get<uint64_t>()
+          : static_cast<uint64_t>(parameters.get<int64_t>());
+  if (position >= keys_.size()) {
+    return OnIndexOutOfBounds(message_name, position, callback);
+  }
+  Reply(callback, keys_[position]);
+  return true;
+}
+
+bool LocalStorageMessageHandler::ReadValue(const std::string& path,
+                                           std::string& value) {
+  scoped_refptr<CefStreamReader> reader =
+      CefStreamReader::CreateForFile(CefString(path));
+  if (!reader) {
+    return false;
+  }
+  char buffer[kReadChunkSize];
+  while (!reader->Eof()) {
+    const std::size_t read = reader->Read(buffer, 1, sizeof(buffer));
+    if (read == 0) {
+      // Nothing read and not at the end: the file cannot be read (a folder,
+      // an input-output error).
+      if (reader->Eof()) {
+        break;
+      }
+      return false;
+    }
+    value.append(buffer, read);
+  }
+  return true;
+}
+
+bool LocalStorageMessageHandler::WriteValue(const std::string& path,
+                                            const std::string& value) {
+  const fs::path write_folder = fs::path(storagePath_) / kWriteFolderName;
+  if (mkdir(write_folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    return false;
+  }
+  const std::string temp_path = (write_folder / UniqueWriteName()).string();
+  const int fd =
+      open(temp_path.c_str(),
+           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) {
+    return false;
+  }
+  bool written = WriteAll(fd, value) && fsync(fd) == 0;
+  written = close(fd) == 0 && written;
+  if (!written || rename(temp_path.c_str(), path.c_str()) != 0) {
+    unlink(temp_path.c_str());
+    return false;
+  }
+  // Makes the rename itself durable; the value is in place either way.
+  const int folder_fd =
+      open(storagePath_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd >= 0) {
+    fsync(folder_fd);
+    close(folder_fd);
+  }
+  return true;
+}
+
+void LocalStorageMessageHandler::RepopulateKeysAfterChange() {
+  try {
+    RepopulateKeys();
+  } catch (const fs::filesystem_error& error) {
+    LOG(INFO) << "local storage keys not listed: " << error.what();
+  }
+}

@@ -1,0 +1,73 @@
+#include "src/kiosk/message_handlers/query_sender.h"
+
+#include <atomic>
+#include <limits>
+
+#include "include/base/cef_logging.h"
+#include "include/cef_parser.h"
+#include "src/kiosk/common/kiosk_helper.h"
+#include "src/shared/resource_util.h"
+
+namespace {
+
+constexpr char kOpaqueOrigin[] = "null";
+
+// The id of the last query whose sender was refused, so that the handlers
+// that see the same query after the first stay silent.
+std::atomic<int64_t> g_last_refused_query_id{
+    std::numeric_limits<int64_t>::min()};
+
+std::string DefaultPort(const std::string& scheme) {
+  if (scheme == "http") {
+    return "80";
+  }
+  if (scheme == "https") {
+    return "443";
+  }
+  return std::string();
+}
+
+// An origin as it may appear in a log line: printable ASCII only.
+std::string Printable(std::string text) {
+  for (char& c : text) {
+    if (c < 0x21 || c > 0x7e) {
+      c = '?';
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string GetURLOrigin(const std::string& url) {
+  CefURLParts parts;
+  if (url.empty() || !CefParseURL(CefString(url), parts)) {
+    return kOpaqueOrigin;
+  }
+  const std::string scheme = CefString(&parts.scheme).ToString();
+  const std::string host = CefString(&parts.host).ToString();
+  const std::string port = CefString(&parts.port).ToString();
+  if (scheme.empty() || host.empty()) {
+    return kOpaqueOrigin;
+  }
+  std::string origin = scheme + "://" + host;
+  if (!port.empty() && port != DefaultPort(scheme)) {
+    origin += ":" + port;
+  }
+  return origin;
+}
+
+bool IsKioskQuerySender(const scoped_refptr<CefFrame>& frame,
+                        int64_t query_id) {
+  const std::string origin =
+      frame ? GetURLOrigin(frame->GetURL().ToString()) : kOpaqueOrigin;
+  if (origin != kOpaqueOrigin &&
+      (origin == GetURLOrigin(shared::kTestOrigin) ||
+       origin == GetURLOrigin(kiosk::GetStartupURL()))) {
+    return true;
+  }
+  if (g_last_refused_query_id.exchange(query_id) != query_id) {
+    LOG(INFO) << "Page query refused from origin " << Printable(origin);
+  }
+  return false;
+}
