@@ -3,18 +3,22 @@
 // types, and the filter decides the grabbed ones.
 
 #include <poll.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "runtime/core/logging.h"
 #include "runtime/keys/key_grabber.h"
 #include "runtime/keys/keyboard_codes.h"
 
@@ -318,6 +322,15 @@ TEST_F(KeyGrabberTest, KeysPressedWhileASwallowedKeyIsHeldGoToTheFilter) {
 }
 
 TEST_F(KeyGrabberTest, FilterWithoutAnswerIsCutOffAtTheDeadline) {
+  char log_path[] = "/tmp/key_grabber_test_log.XXXXXX";
+  const int log_fd = mkstemp(log_path);
+  ASSERT_GE(log_fd, 0);
+  close(log_fd);
+  core::LogConfig log_config;
+  log_config.file = log_path;
+  log_config.to_stderr = false;
+  core::ConfigureLogging(log_config);
+
   std::mutex mutex;
   std::vector<KeyGrabber::Answer> unanswered;
   KeyGrabber::Options options;
@@ -342,6 +355,18 @@ TEST_F(KeyGrabberTest, FilterWithoutAnswerIsCutOffAtTheDeadline) {
   EXPECT_THAT(Presses(keys), Not(Contains("w")));
   EXPECT_THAT(Presses(keys), IsSupersetOf({"a", "b"}));
   EXPECT_LT(elapsed, milliseconds(5000));
+
+  // Each cut-off is logged.
+  grabber.reset();
+  core::ShutdownLogging();
+  std::ifstream log_file(log_path);
+  std::stringstream log;
+  log << log_file.rdbuf();
+  unlink(log_path);
+  EXPECT_NE(log.str().find("Key filter gave no answer within 150 ms; key 116 "
+                           "swallowed"),
+            std::string::npos)
+      << log.str();
 
   // A late answer changes nothing and does not crash.
   std::lock_guard<std::mutex> lock(mutex);
