@@ -37,6 +37,13 @@ int XIOErrorHandlerImpl(Display* /*display*/) {
   return 0;
 }
 
+// The handlers of this file; called from here, where their names are not
+// ambiguous with the library's exported error handler.
+void InstallXHandlers() {
+  XSetErrorHandler(XErrorHandlerImpl);
+  XSetIOErrorHandler(XIOErrorHandlerImpl);
+}
+
 #if KIOSK_WINDOW_LISTENER
 
 // Set once by the main thread after the message loop; read by the listener.
@@ -87,8 +94,7 @@ void ListenWindowEvents(KioskApp* app) {
         tolerate_focus_out = false;
         continue;
       }
-      XSetInputFocus(display, event.xfocus.window, RevertToParent,
-                     CurrentTime);
+      XSetInputFocus(display, event.xfocus.window, RevertToParent, CurrentTime);
       XRaiseWindow(display, event.xfocus.window);
       XFlush(display);
     }
@@ -127,8 +133,7 @@ int main(int argc, char* argv[]) {
     return exit_code;
   }
 
-  XSetErrorHandler(XErrorHandlerImpl);
-  XSetIOErrorHandler(XIOErrorHandlerImpl);
+  InstallXHandlers();
 
   ClientManager manager;
   CefStructBase<CefSettingsTraits> settings = CreateBrowserProcessAppSettings();

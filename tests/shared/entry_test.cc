@@ -1,0 +1,91 @@
+// Copyright 2026 The Tarnwell Kiosk Authors.
+//
+// Runs the generic process entry as a whole program (the entry probe) and
+// checks the order of its steps, its exit codes and the X error line.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  std::string output;
+  int exit_code = -1;
+};
+
+class EntryTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/entry-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  RunResult Run(const std::string& args) {
+    RunResult result;
+    const std::string command = "cd '" + dir_.string() + "' && " +
+                                ENTRY_PROBE_PATH + " " + args + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+      return result;
+    }
+    std::array<char, 4096> buffer;
+    size_t read = 0;
+    while ((read = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
+      result.output.append(buffer.data(), read);
+    }
+    const int status = pclose(pipe);
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+  }
+
+  std::string Log() {
+    std::ifstream in(dir_ / "debug.log");
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(EntryTest, BrowserProcessRunsTheLoopUntilTheListEmpties) {
+  const RunResult result = Run("");
+  EXPECT_EQ(result.exit_code, 0);
+  // The factory runs first; settings only once CEF confirmed the browser
+  // process; the last listed browser's close marks the list as closing.
+  EXPECT_EQ(result.output,
+            "browser-app\nsettings\ncontext\nstill-running\nclosing\n");
+}
+
+TEST_F(EntryTest, XProtocolErrorIsOneWarningLine) {
+  const RunResult result = Run("");
+  EXPECT_EQ(result.exit_code, 0);
+  // BadWindow (3) for X_MapWindow (8); the serial varies.
+  const std::regex line(
+      R"(\[\d+:\d+:\d{4}/\d{6}\.\d{3}:WARNING:[^\]]+\] X error received: )"
+      R"(type 0, serial \d+, error_code 3, request_code 8, minor_code 0\n)");
+  const std::string log = Log();
+  const auto begin = std::sregex_iterator(log.begin(), log.end(), line);
+  EXPECT_EQ(std::distance(begin, std::sregex_iterator()), 1) << log;
+}
+
+TEST_F(EntryTest, SubProcessReturnsAtOnceWithoutBrowserSteps) {
+  const RunResult other = Run("--type=gpu-process");
+  EXPECT_EQ(other.exit_code, 0);
+  EXPECT_EQ(other.output, "other-app\n");
+  EXPECT_FALSE(fs::exists(dir_ / "cache"));
+}
+
+}  // namespace
