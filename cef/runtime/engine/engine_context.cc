@@ -52,6 +52,24 @@ constexpr const char* kConsumedSwitches[] = {
 };
 
 constexpr char kPlaceholderUrl[] = "data:text/html,";
+
+// The page's title reaches us through a binding that a script of ours takes
+// away from the page before any page script runs. Only the main frame
+// reports; an empty title is reported as the URL, as Chromium shows it.
+constexpr char kTitleBinding[] = "__cefRuntimeTitle";
+constexpr char kTitleScript[] = R"((() => {
+  const send = globalThis.__cefRuntimeTitle;
+  delete globalThis.__cefRuntimeTitle;
+  if (typeof send !== 'function' || window !== window.top) return;
+  let last = null;
+  const report = () => {
+    const title = document.title || location.href;
+    if (title !== last) { last = title; send(title); }
+  };
+  new MutationObserver(report).observe(document, {
+    subtree: true, childList: true, characterData: true });
+  document.addEventListener('DOMContentLoaded', report);
+})();)";
 constexpr int kCloseFallbackMs = 5000;
 constexpr int kXWindowWaitMs = 10000;
 constexpr int kReadyWaitMs = 20000;
@@ -120,6 +138,7 @@ Context::~Context() = default;
 std::vector<std::string> Context::ChromiumArguments(
     const std::string& app_url) {
   std::vector<std::string> args = {
+      "--remote-debugging-pipe",
       "--user-data-dir=" + cache_path_,
       "--no-first-run",
       "--no-default-browser-check",
@@ -130,6 +149,7 @@ std::vector<std::string> Context::ChromiumArguments(
       "--ozone-platform=x11",
       "--password-store=basic",
       "--hide-crash-restore-bubble",
+      "--disable-auto-reload",
   };
   if (geteuid() == 0) {
     args.push_back("--no-sandbox");
@@ -406,6 +426,7 @@ void Context::OnPipeReadable() {
   std::vector<std::string> messages;
   auto state = chromium_->pipe()->Read(messages);
   for (const auto& message : messages) {
+    VLOG(2) << "DevTools: " << message.substr(0, 400);
     devtools_->Dispatch(message);
     if (g_context.load() != this || chromium_gone_) {
       return;
@@ -604,22 +625,18 @@ void Context::OnTargetCrashed(const json& params) {
   }
 }
 
-void Context::OnTargetInfoChanged(const json& info) {
-  CefRefPtr<BrowserImpl> browser;
-  {
-    std::lock_guard<std::mutex> lock(browsers_mutex_);
-    auto it = target_browsers_.find(String(info, "targetId"));
-    if (it != target_browsers_.end() && browsers_.count(it->second)) {
-      browser = browsers_[it->second];
-    }
-  }
-  if (!browser || browser->state() != BrowserImpl::State::kOpen ||
-      !committed_browsers_.count(browser->GetIdentifier())) {
+void Context::OnTargetInfoChanged(const json& /*info*/) {
+  // Titles come from the page itself (see kTitleScript): Chromium does not
+  // report title changes here.
+}
+
+void Context::ReportTitle(CefRefPtr<BrowserImpl> browser,
+                          const std::string& title) {
+  if (browser->state() != BrowserImpl::State::kOpen) {
     return;
   }
-  const std::string title = String(info, "title");
   auto& last = last_titles_[browser->GetIdentifier()];
-  if (title.empty() || title == last) {
+  if (title == last) {
     return;
   }
   last = title;
@@ -641,7 +658,11 @@ void Context::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
   }
   const int browser_id = browser->GetIdentifier();
   const bool committed = committed_browsers_.count(browser_id) > 0;
-  if (method == "Page.frameAttached") {
+  if (method == "Runtime.bindingCalled") {
+    if (String(params, "name") == kTitleBinding && committed) {
+      ReportTitle(browser, String(params, "payload"));
+    }
+  } else if (method == "Page.frameAttached") {
     const std::string frame_id = String(params, "frameId");
     browser->GetOrCreateFrame(frame_id, String(params, "parentFrameId"));
     std::lock_guard<std::mutex> lock(browsers_mutex_);
@@ -658,9 +679,21 @@ void Context::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
       std::lock_guard<std::mutex> lock(browsers_mutex_);
       frame_browsers_[frame_id] = browser_id;
     }
-    if (frame_id == browser->target_id() &&
-        navigation_started_.count(browser_id)) {
-      committed_browsers_.insert(browser_id);
+    if (frame_id == browser->target_id() && !committed) {
+      auto pending = first_loaders_.find(browser_id);
+      if (pending != first_loaders_.end() &&
+          pending->second == String(frame, "loaderId")) {
+        committed_browsers_.insert(browser_id);
+        first_loaders_.erase(pending);
+      }
+    }
+  } else if (method == "Page.frameStartedNavigating") {
+    // The first navigation of ours: from its commit on, load and title
+    // events are the page's (before it they are the placeholder's).
+    if (!committed && navigation_started_.count(browser_id) &&
+        String(params, "frameId") == browser->target_id() &&
+        !first_loaders_.count(browser_id)) {
+      first_loaders_[browser_id] = String(params, "loaderId");
     }
   } else if (method == "Page.navigatedWithinDocument") {
     if (auto f = browser->FindFrame(String(params, "frameId"))) {
@@ -958,6 +991,9 @@ void Context::AttachBrowser(CefRefPtr<BrowserImpl> browser,
             {"Runtime.enable", json::object()},
             {"Network.enable",
              {{"maxTotalBufferSize", 0}, {"maxResourceBufferSize", 0}}},
+            {"Runtime.addBinding", {{"name", kTitleBinding}}},
+            {"Page.addScriptToEvaluateOnNewDocument",
+             {{"source", kTitleScript}}},
         };
         if (page_bridge_) {
           for (auto& command : page_bridge_->SessionCommands(browser)) {
@@ -1113,6 +1149,7 @@ void Context::FinishClose(CefRefPtr<BrowserImpl> browser, bool run_do_close) {
   }
   committed_browsers_.erase(id);
   navigation_started_.erase(id);
+  first_loaders_.erase(id);
   last_titles_.erase(id);
   close_requested_.erase(id);
   if (page_bridge_) {
@@ -1185,27 +1222,45 @@ void Context::UpdateViewRect(CefRefPtr<BrowserImpl> browser) {
 
 void Context::SetZoomLevel(CefRefPtr<BrowserImpl> browser, double level) {
   browser->set_zoom_level(level);
-  ApplyZoom(browser);
+  ApplyZoom(browser, 0);
 }
 
-void Context::ApplyZoom(CefRefPtr<BrowserImpl> browser) {
-  if (browser->windowless() || browser->target_id().empty()) {
+void Context::ApplyZoom(CefRefPtr<BrowserImpl> browser, int attempt) {
+  if (browser->windowless() || browser->target_id().empty() ||
+      browser->state() == BrowserImpl::State::kClosed) {
     return;
   }
   if (zoom_session_.empty()) {
-    zoom_waiting_.push_back([this, browser] { ApplyZoom(browser); });
+    zoom_waiting_.push_back([this, browser] { ApplyZoom(browser, 0); });
     return;
   }
   const double factor = std::pow(1.2, browser->zoom_level());
-  devtools_->Send("Runtime.evaluate",
-                  {{"expression", ZoomSetScript(browser->target_id(), factor)},
-                   {"awaitPromise", true}},
-                  zoom_session_, [](const DevToolsReply& reply) {
-                    if (!reply.ok || !reply.result.contains("result") ||
-                        reply.result["result"].value("value", false) != true) {
-                      LOG(WARNING) << "Setting the zoom level failed";
-                    }
-                  });
+  devtools_->Send(
+      "Runtime.evaluate",
+      {{"expression", ZoomSetScript(browser->target_id(), factor)},
+       {"awaitPromise", true}},
+      zoom_session_, [this, browser, attempt](const DevToolsReply& reply) {
+        const json value = reply.ok
+                               ? reply.result.value("result", json::object())
+                                     .value("value", json())
+                               : json();
+        if (value == true) {
+          return;
+        }
+        // The extension's worker may still be starting.
+        if (value == "pending" && attempt < 50 && g_context.load() == this) {
+          PostOnDelayed(
+              TID_UI,
+              [this, browser, attempt] {
+                if (g_context.load() == this) {
+                  ApplyZoom(browser, attempt + 1);
+                }
+              },
+              100);
+          return;
+        }
+        LOG(WARNING) << "Setting the zoom level failed";
+      });
 }
 
 void Context::AttachZoomWorker(const std::string& target_id) {

@@ -97,6 +97,7 @@ class Context {
   void OnTargetDestroyed(const std::string& target_id);
   void OnTargetCrashed(const nlohmann::json& params);
   void OnTargetInfoChanged(const nlohmann::json& info);
+  void ReportTitle(CefRefPtr<BrowserImpl> browser, const std::string& title);
   void OnPopupTarget(CefRefPtr<BrowserImpl> opener, const nlohmann::json& info);
 
   void InitializeBrowserLevel();
@@ -124,7 +125,7 @@ class Context {
                        bool canceled,
                        const std::string& url);
   void AttachZoomWorker(const std::string& target_id);
-  void ApplyZoom(CefRefPtr<BrowserImpl> browser);
+  void ApplyZoom(CefRefPtr<BrowserImpl> browser, int attempt);
   std::vector<std::string> ChromiumArguments(const std::string& app_url);
 
   CefRefPtr<CefApp> app_;
@@ -180,6 +181,7 @@ class Context {
   // load and title events of the placeholder page before it are not told.
   std::set<int> navigation_started_;
   std::set<int> committed_browsers_;
+  std::map<int, std::string> first_loaders_;
   std::set<int> close_requested_;
 
   std::vector<CefRefPtr<WindowImpl>> windows_;

@@ -62,6 +62,9 @@ std::string StatusTextFor(int status) {
 CefRefPtr<CefRequest> MakeRequest(const json& params) {
   const json& r = params["request"];
   CefRefPtr<CefRequest> request = CefRequest::Create();
+  if (!request) {
+    return nullptr;
+  }
   CefRequest::HeaderMap headers;
   if (r.contains("headers") && r["headers"].is_object()) {
     for (auto& [name, value] : r["headers"].items()) {
@@ -442,6 +445,10 @@ void FetchRouter::OnRequestPaused(const json& params) {
     frame = browser->GetMainFrame();
   }
   CefRefPtr<CefRequest> request = MakeRequest(params);
+  if (!request) {
+    continue_request();
+    return;
+  }
   const bool is_navigation = params.value("resourceType", "") == "Document";
   const bool is_redirect = params.contains("redirectedRequestId");
   CefRefPtr<CefClient> client = browser->client();

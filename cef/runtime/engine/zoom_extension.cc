@@ -60,8 +60,9 @@ bool WriteZoomExtension(const std::string& folder) {
 }
 
 std::string ZoomSetScript(const std::string& target_id, double factor) {
-  return "runtimeSetZoom(" + nlohmann::json(target_id).dump() + ", " +
-         nlohmann::json(factor).dump() + ")";
+  return "typeof runtimeSetZoom === 'function' ? runtimeSetZoom(" +
+         nlohmann::json(target_id).dump() + ", " +
+         nlohmann::json(factor).dump() + ") : 'pending'";
 }
 
 }  // namespace runtime::engine

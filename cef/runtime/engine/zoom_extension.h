@@ -14,7 +14,9 @@ namespace runtime::engine {
 // Writes the extension into `folder` (created when missing). False on error.
 bool WriteZoomExtension(const std::string& folder);
 
-// A script for the service worker that sets the zoom factor of a target.
+// A script for the service worker that sets the zoom factor of a target:
+// true when done, false when the target has no tab, "pending" while the
+// worker has not run its script yet.
 std::string ZoomSetScript(const std::string& target_id, double factor);
 
 }  // namespace runtime::engine

@@ -1,0 +1,423 @@
+// A small program on the CEF runtime for the engine's end-to-end tests.
+// It opens one browser as its switches say and prints what the runtime
+// reports, one line per event, on stdout:
+//
+//   CONTEXT_INITIALIZED
+//   WINDOW_CREATED | WINDOW_DESTROYED
+//   AFTER_CREATED id=<n> window=<x id> ui=<0|1>
+//   RESOURCE <url> io=<0|1>
+//   BEFORE_BROWSE <url> ui=<0|1>
+//   LOAD_END main=<0|1> status=<n> url=<url>
+//   LOAD_ERROR main=<0|1> code=<n> text=<text> url=<url>
+//   TITLE <title>
+//   COOKIE <name>=<value> httponly=<0|1> count=<i> total=<n> ui=<0|1>
+//   COOKIES_DONE
+//   DO_CLOSE | BEFORE_CLOSE
+//   RELAUNCH ui=<0|1> marker=<value of --marker of the second start>
+//   INITIALIZE_FAILED (exit code 2)
+//   LOOP_END
+//
+// Switches: --cache=<dir> (required), --url=<url>, --windowless,
+// --fullscreen, --no-minimize, --frameless, --zoom=<level> (set after the
+// first main-frame load; the page title then reports devicePixelRatio),
+// --visit-cookies=<url> (after the first main-frame load),
+// --close-after-load (CefWindow::Close after the first main-frame load).
+//
+// Pages under https://probe.test/ and https://frame.test/ are served by
+// the probe's own resource handler.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "include/cef_app.h"
+#include "include/cef_browser.h"
+#include "include/cef_client.h"
+#include "include/cef_cookie.h"
+#include "include/cef_resource_handler.h"
+#include "include/views/cef_browser_view.h"
+#include "include/views/cef_window.h"
+
+namespace {
+
+std::map<std::string, std::string> g_switches;
+
+bool Has(const std::string& name) {
+  return g_switches.count(name) > 0;
+}
+
+std::string Get(const std::string& name) {
+  auto it = g_switches.find(name);
+  return it == g_switches.end() ? std::string() : it->second;
+}
+
+void Print(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+int Flag(bool value) {
+  return value ? 1 : 0;
+}
+
+struct Page {
+  const char* mime;
+  const char* body;
+  const char* set_cookie;
+};
+
+const std::map<std::string, Page>& Pages() {
+  static const std::map<std::string, Page> pages = {
+      {"https://probe.test/index.html",
+       {"text/html", R"(<!DOCTYPE html>
+<html><head><title>loading</title><script src="/app.js"></script></head>
+<body style="margin:0;background:#0a0">
+<script>
+let frameOk = false;
+window.addEventListener('message', e => {
+  if (e.data === 'frame-ok') { frameOk = true; report(); }
+});
+document.cookie = 'visible=1; path=/';
+function report() {
+  document.title = 'origin=' + location.origin +
+      ' secure=' + isSecureContext +
+      ' script=' + (window.appScript === 'ok' ? 'ok' : 'missing') +
+      ' frame=' + (frameOk ? 'ok' : 'missing') +
+      ' inner=' + innerWidth + 'x' + innerHeight;
+}
+report();
+</script>
+<iframe src="https://frame.test/frame.html" width="50" height="50"></iframe>
+</body></html>)",
+        "session=abc; Path=/; Secure; HttpOnly"}},
+      {"https://probe.test/app.js",
+       {"text/javascript", "window.appScript = 'ok';", nullptr}},
+      {"https://frame.test/frame.html",
+       {"text/html", "<script>parent.postMessage('frame-ok', '*');</script>",
+        nullptr}},
+      {"https://probe.test/plain.html",
+       {"text/html", "<title>plain</title><body>plain</body>", nullptr}},
+  };
+  return pages;
+}
+
+class MemoryHandler : public CefResourceHandler {
+ public:
+  explicit MemoryHandler(const Page& page) : page_(page) {}
+
+  bool Open(CefRefPtr<CefRequest> request,
+            bool& handle_request,
+            CefRefPtr<CefCallback> callback) override {
+    handle_request = true;
+    return true;
+  }
+
+  void GetResponseHeaders(CefRefPtr<CefResponse> response,
+                          int64_t& response_length,
+                          CefString& redirectUrl) override {
+    response->SetStatus(200);
+    response->SetStatusText("OK");
+    response->SetMimeType(page_.mime);
+    if (page_.set_cookie) {
+      CefResponse::HeaderMap headers;
+      headers.insert({"Set-Cookie", page_.set_cookie});
+      response->SetHeaderMap(headers);
+    }
+    response_length = static_cast<int64_t>(std::strlen(page_.body));
+  }
+
+  bool Read(void* data_out,
+            int bytes_to_read,
+            int& bytes_read,
+            CefRefPtr<CefResourceReadCallback> callback) override {
+    size_t length = std::strlen(page_.body);
+    if (offset_ >= length) {
+      bytes_read = 0;
+      return false;
+    }
+    size_t n = std::min(length - offset_, static_cast<size_t>(bytes_to_read));
+    std::memcpy(data_out, page_.body + offset_, n);
+    offset_ += n;
+    bytes_read = static_cast<int>(n);
+    return true;
+  }
+
+  void Cancel() override {}
+
+ private:
+  Page page_;
+  size_t offset_ = 0;
+  IMPLEMENT_REFCOUNTING(MemoryHandler);
+};
+
+class CookiePrinter : public CefCookieVisitor {
+ public:
+  ~CookiePrinter() override { Print("COOKIES_DONE"); }
+  bool Visit(const CefCookie& cookie,
+             int count,
+             int total,
+             bool& deleteCookie) override {
+    Print("COOKIE " + CefString(&cookie.name).ToString() + "=" +
+          CefString(&cookie.value).ToString() + " httponly=" +
+          std::to_string(cookie.httponly) + " count=" + std::to_string(count) +
+          " total=" + std::to_string(total) +
+          " ui=" + std::to_string(Flag(CefCurrentlyOn(TID_UI))));
+    return true;
+  }
+  IMPLEMENT_REFCOUNTING(CookiePrinter);
+};
+
+class WindowDelegate;
+
+class Client : public CefClient,
+               public CefLifeSpanHandler,
+               public CefLoadHandler,
+               public CefDisplayHandler,
+               public CefRequestHandler,
+               public CefResourceRequestHandler,
+               public CefRenderHandler {
+ public:
+  CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
+  CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
+  CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
+  CefRefPtr<CefRequestHandler> GetRequestHandler() override { return this; }
+  CefRefPtr<CefRenderHandler> GetRenderHandler() override {
+    return Has("windowless") ? this : nullptr;
+  }
+
+  void OnAfterCreated(CefRefPtr<CefBrowser> browser) override {
+    browser_ = browser;
+    char window[32];
+    std::snprintf(
+        window, sizeof(window), "0x%lx",
+        static_cast<unsigned long>(browser->GetHost()->GetWindowHandle()));
+    Print("AFTER_CREATED id=" + std::to_string(browser->GetIdentifier()) +
+          " window=" + window +
+          " ui=" + std::to_string(Flag(CefCurrentlyOn(TID_UI))));
+  }
+
+  bool DoClose(CefRefPtr<CefBrowser> browser) override {
+    Print("DO_CLOSE");
+    return false;
+  }
+
+  void OnBeforeClose(CefRefPtr<CefBrowser> browser) override {
+    Print("BEFORE_CLOSE");
+    browser_ = nullptr;
+    CefQuitMessageLoop();
+  }
+
+  void OnLoadEnd(CefRefPtr<CefBrowser> browser,
+                 CefRefPtr<CefFrame> frame,
+                 int httpStatusCode) override {
+    Print("LOAD_END main=" + std::to_string(Flag(frame->IsMain())) +
+          " status=" + std::to_string(httpStatusCode) +
+          " url=" + frame->GetURL().ToString());
+    if (!frame->IsMain() || first_load_done_) {
+      return;
+    }
+    first_load_done_ = true;
+    if (Has("zoom")) {
+      browser->GetHost()->SetZoomLevel(std::stod(Get("zoom")));
+      CefRefPtr<CefFrame> main = frame;
+      CefPostDelayedTask(TID_UI, new Reporter(main), 700);
+    }
+    if (Has("visit-cookies")) {
+      CefCookieManager::GetGlobalManager(nullptr)->VisitUrlCookies(
+          Get("visit-cookies"), true, new CookiePrinter());
+    }
+    if (Has("close-after-load")) {
+      if (auto view = CefBrowserView::GetForBrowser(browser)) {
+        if (auto window = view->GetWindow()) {
+          window->Close();
+        }
+      } else {
+        browser->GetHost()->CloseBrowser(false);
+      }
+    }
+  }
+
+  void OnLoadError(CefRefPtr<CefBrowser> browser,
+                   CefRefPtr<CefFrame> frame,
+                   ErrorCode errorCode,
+                   const CefString& errorText,
+                   const CefString& failedUrl) override {
+    Print("LOAD_ERROR main=" + std::to_string(Flag(frame->IsMain())) +
+          " code=" + std::to_string(static_cast<int>(errorCode)) +
+          " text=" + errorText.ToString() + " url=" + failedUrl.ToString());
+  }
+
+  void OnTitleChange(CefRefPtr<CefBrowser> browser,
+                     const CefString& title) override {
+    Print("TITLE " + title.ToString());
+  }
+
+  bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser,
+                      CefRefPtr<CefFrame> frame,
+                      CefRefPtr<CefRequest> request,
+                      bool user_gesture,
+                      bool is_redirect) override {
+    Print("BEFORE_BROWSE " + request->GetURL().ToString() +
+          " ui=" + std::to_string(Flag(CefCurrentlyOn(TID_UI))));
+    return false;
+  }
+
+  CefRefPtr<CefResourceRequestHandler> GetResourceRequestHandler(
+      CefRefPtr<CefBrowser> browser,
+      CefRefPtr<CefFrame> frame,
+      CefRefPtr<CefRequest> request,
+      bool is_navigation,
+      bool is_download,
+      const CefString& request_initiator,
+      bool& disable_default_handling) override {
+    return this;
+  }
+
+  CefRefPtr<CefResourceHandler> GetResourceHandler(
+      CefRefPtr<CefBrowser> browser,
+      CefRefPtr<CefFrame> frame,
+      CefRefPtr<CefRequest> request) override {
+    std::string url = request->GetURL().ToString();
+    Print("RESOURCE " + url +
+          " io=" + std::to_string(Flag(CefCurrentlyOn(TID_IO))));
+    auto it = Pages().find(url.substr(0, url.find_first_of("?#")));
+    if (it == Pages().end()) {
+      return nullptr;
+    }
+    return new MemoryHandler(it->second);
+  }
+
+  void GetViewRect(CefRefPtr<CefBrowser> browser, CefRect& rect) override {
+    rect = CefRect(0, 0, 640, 480);
+  }
+  void OnPaint(CefRefPtr<CefBrowser> browser,
+               PaintElementType type,
+               const RectList& dirtyRects,
+               const void* buffer,
+               int width,
+               int height) override {}
+
+ private:
+  class Reporter : public CefTask {
+   public:
+    explicit Reporter(CefRefPtr<CefFrame> frame) : frame_(frame) {}
+    void Execute() override {
+      frame_->ExecuteJavaScript(
+          "document.title = 'dpr=' + devicePixelRatio + ' inner=' + "
+          "innerWidth",
+          "", 0);
+    }
+
+   private:
+    CefRefPtr<CefFrame> frame_;
+    IMPLEMENT_REFCOUNTING(Reporter);
+  };
+
+  CefRefPtr<CefBrowser> browser_;
+  bool first_load_done_ = false;
+  IMPLEMENT_REFCOUNTING(Client);
+};
+
+class WindowDelegate : public CefWindowDelegate {
+ public:
+  explicit WindowDelegate(CefRefPtr<CefBrowserView> view) : view_(view) {}
+
+  void OnWindowCreated(CefRefPtr<CefWindow> window) override {
+    Print("WINDOW_CREATED");
+    window->AddChildView(view_);
+    if (Has("fullscreen")) {
+      window->SetFullscreen(true);
+    }
+    window->Show();
+    view_->RequestFocus();
+  }
+  void OnWindowDestroyed(CefRefPtr<CefWindow> window) override {
+    Print("WINDOW_DESTROYED");
+    view_ = nullptr;
+  }
+  bool IsFrameless(CefRefPtr<CefWindow> window) override {
+    return Has("frameless");
+  }
+  bool CanMinimize(CefRefPtr<CefWindow> window) override {
+    return !Has("no-minimize");
+  }
+  bool CanClose(CefRefPtr<CefWindow> window) override {
+    Print("CAN_CLOSE");
+    return true;
+  }
+
+ private:
+  CefRefPtr<CefBrowserView> view_;
+  IMPLEMENT_REFCOUNTING(WindowDelegate);
+};
+
+class App : public CefApp, public CefBrowserProcessHandler {
+ public:
+  CefRefPtr<CefBrowserProcessHandler> GetBrowserProcessHandler() override {
+    return this;
+  }
+
+  void OnContextInitialized() override {
+    Print("CONTEXT_INITIALIZED ui=" +
+          std::to_string(Flag(CefCurrentlyOn(TID_UI))));
+    std::string url = Has("url") ? Get("url") : "https://probe.test/index.html";
+    CefRefPtr<Client> client = new Client();
+    CefBrowserSettings settings;
+    if (Has("windowless")) {
+      CefWindowInfo info;
+      info.SetAsWindowless(0);
+      CefBrowserHost::CreateBrowser(info, client, url, settings, nullptr,
+                                    nullptr);
+      return;
+    }
+    auto view = CefBrowserView::CreateBrowserView(client, url, settings,
+                                                  nullptr, nullptr, nullptr);
+    CefWindow::CreateTopLevelWindow(new WindowDelegate(view));
+  }
+
+  bool OnAlreadyRunningAppRelaunch(
+      CefRefPtr<CefCommandLine> command_line,
+      const CefString& current_directory) override {
+    Print("RELAUNCH ui=" + std::to_string(Flag(CefCurrentlyOn(TID_UI))) +
+          " marker=" + command_line->GetSwitchValue("marker").ToString());
+    return true;
+  }
+
+  IMPLEMENT_REFCOUNTING(App);
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  CefMainArgs args(argc, argv);
+  CefRefPtr<App> app = new App();
+  int code = CefExecuteProcess(args, app, nullptr);
+  if (code >= 0) {
+    return code;
+  }
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (!arg.starts_with("--")) {
+      continue;
+    }
+    auto eq = arg.find('=');
+    g_switches[arg.substr(
+        2, eq == std::string::npos ? std::string::npos : eq - 2)] =
+        eq == std::string::npos ? "" : arg.substr(eq + 1);
+  }
+  CefSettings settings;
+  settings.no_sandbox = true;
+  CefString(&settings.cache_path) = Get("cache");
+  CefString(&settings.log_file) = Get("cache") + "/probe.log";
+  if (!CefInitialize(args, settings, app, nullptr)) {
+    Print("INITIALIZE_FAILED");
+    return 2;
+  }
+  CefRunMessageLoop();
+  Print("LOOP_END");
+  CefShutdown();
+  return 0;
+}
