@@ -1,0 +1,30 @@
+// What the handlers asked of the speech synthesizer, for tests that link the
+// fake synthesizer (fake_speech_synthesizer.cc) instead of eSpeak.
+
+#ifndef TESTS_BRIDGE_FAKE_SPEECH_SYNTHESIZER_H_
+#define TESTS_BRIDGE_FAKE_SPEECH_SYNTHESIZER_H_
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct FakeSpeech {
+  // Calls in order, e.g. "construct", "SetRate(150)", "WaitUntilDone(0)".
+  std::vector<std::string> calls;
+  // The answers of SetVoiceName for a name in |voices| and for any other.
+  std::vector<std::string> voices = {"English"};
+  // What WaitUntilDone answers.
+  bool playback_over = true;
+  // The threads WaitUntilDone ran on.
+  std::vector<std::thread::id> wait_threads;
+
+  // Thread-safe access: waits run on another thread.
+  static std::mutex& Lock();
+  static FakeSpeech& Get();
+  static std::vector<std::string> Calls();
+  static void Reset();
+};
+
+#endif  // TESTS_BRIDGE_FAKE_SPEECH_SYNTHESIZER_H_
