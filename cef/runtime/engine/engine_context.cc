@@ -150,6 +150,9 @@ std::vector<std::string> Context::ChromiumArguments(
       "--password-store=basic",
       "--hide-crash-restore-bubble",
       "--disable-auto-reload",
+      // Chromium's life is ours to end (CefShutdown), not its last
+      // window's.
+      "--keep-alive-for-test",
   };
   if (geteuid() == 0) {
     args.push_back("--no-sandbox");
@@ -346,35 +349,10 @@ void Context::DisposeUnusedPlaceholder() {
   if (placeholder_claimed_ || placeholder_target_.empty() || chromium_gone_) {
     return;
   }
-  // Chromium ends when its last window closes unless another page keeps
-  // it: the unused first window goes only once a hidden page exists.
-  bool other_page = false;
-  bool creating = false;
-  {
-    std::lock_guard<std::mutex> lock(browsers_mutex_);
-    for (auto& [id, browser] : browsers_) {
-      if (!browser->target_id().empty()) {
-        other_page = true;
-      } else {
-        creating = true;
-      }
-    }
-  }
-  if (other_page) {
-    placeholder_claimed_ = true;
-    devtools_->Send("Target.closeTarget", {{"targetId", placeholder_target_}});
-    return;
-  }
-  if (creating) {
-    PostOnDelayed(
-        TID_UI,
-        [this] {
-          if (g_context.load() == this) {
-            DisposeUnusedPlaceholder();
-          }
-        },
-        100);
-  }
+  // No views window took Chromium's first window: it goes. Chromium stays
+  // (--keep-alive-for-test); later views windows get windows of their own.
+  placeholder_claimed_ = true;
+  devtools_->Send("Target.closeTarget", {{"targetId", placeholder_target_}});
 }
 
 void Context::Stop() {
