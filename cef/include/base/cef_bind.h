@@ -10,6 +10,7 @@
 #define CEF_INCLUDE_BASE_CEF_BIND_H_
 
 #include <cstddef>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <tuple>
@@ -86,12 +87,12 @@ struct TypeList {};
 
 template <size_t N, typename List>
 struct DropTypeListItem;
-template <typename List>
-struct DropTypeListItem<0, List> {
-  using Type = List;
+template <typename... T>
+struct DropTypeListItem<0, TypeList<T...>> {
+  using Type = TypeList<T...>;
 };
 template <size_t N, typename H, typename... T>
-struct DropTypeListItem<N, TypeList<H, T...>> {
+requires(N > 0) struct DropTypeListItem<N, TypeList<H, T...>> {
   using Type = typename DropTypeListItem<N - 1, TypeList<T...>>::Type;
 };
 
@@ -279,8 +280,36 @@ class BindState<F, R, TypeList<Unbound...>, Bound...>
       FunctorTraits<F>::is_method &&
       IsWeakPtr<typename FirstType<Bound...>::Type>::value;
 
+  // Whether the functor can take the bound arguments as |Once| passes them
+  // (moved out for a once callback, as lvalues for a repeating one).
+  template <typename Once>
+  static constexpr bool CanInvoke() {
+    if constexpr (IsOnceCallback<F>::value) {
+      return Once::value;
+    } else if constexpr (IsRepeatingCallback<F>::value) {
+      return true;
+    } else {
+      return std::is_invocable_v<F&,
+                                 decltype(BoundArgUnwrapper<Bound>::Unwrap(
+                                     std::declval<Bound&>(), Once()))...,
+                                 Unbound&&...>;
+    }
+  }
+
   template <typename Once, size_t... I>
   R Invoke(Once once, std::index_sequence<I...>, Unbound&&... args) {
+    if constexpr (!CanInvoke<Once>()) {
+      // Only a callback made with BindRepeating runs repeatedly, and such a
+      // callback cannot be made from move-only arguments.
+      std::abort();
+    } else {
+      return InvokeChecked(once, std::index_sequence<I...>(),
+                           std::forward<Unbound>(args)...);
+    }
+  }
+
+  template <typename Once, size_t... I>
+  R InvokeChecked(Once once, std::index_sequence<I...>, Unbound&&... args) {
     if constexpr (kWeakReceiver) {
       if (!std::get<0>(bound_)) {
         if constexpr (std::is_void_v<R>) {
@@ -338,6 +367,8 @@ template <typename Functor, typename... Args>
 RepeatingCallback<
     typename internal::BindTypes<Functor, Args...>::UnboundRunType>
 BindRepeating(Functor&& functor, Args&&... args) {
+  static_assert((std::is_copy_constructible_v<std::decay_t<Args>> && ...),
+                "BindRepeating needs copyable bound arguments; use BindOnce");
   using Types = internal::BindTypes<Functor, Args...>;
   return RepeatingCallback<typename Types::UnboundRunType>(
       std::make_shared<typename Types::State>(std::forward<Functor>(functor),
