@@ -92,9 +92,6 @@ def case_window(run, c):
         lambda: "_NET_WM_STATE_FULLSCREEN" in xdesk.wm_state(window) and
         xdesk.wm_state(window), 20)
     c.check("the window is full screen", state, repr(xdesk.wm_state(window)))
-    c.check("no maximise request without --start-maximized",
-            not {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}
-            & xdesk.wm_state(window), repr(xdesk.wm_state(window)))
     decorations = xdesk.motif_decorations(window)
     c.check("the window keeps the window manager's frame",
             decorations is None or decorations != 0,
@@ -136,19 +133,35 @@ def case_window(run, c):
         other.wait()
     c.check("the page is still the same and answers",
             ok(run.query("kiosk.isKioskEnabled"), "true"))
+    maximized, state = maximized_under_full_screen(window)
+    c.check("no maximise request without --start-maximized", not maximized,
+            repr(state))
+
+
+MAXIMIZED = {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}
+
+
+def maximized_under_full_screen(window):
+    """Whether the window manager holds the window maximised. openbox lists
+    only the full-screen state while a window is full screen, so the test
+    leaves full screen, as a user with a task bar could, and looks."""
+    xdesk.change_wm_state(window, False, "_NET_WM_STATE_FULLSCREEN")
+    xdesk.wait_for(lambda: "_NET_WM_STATE_FULLSCREEN" not in
+                   xdesk.wm_state(window), 5)
+    return MAXIMIZED <= xdesk.wm_state(window), xdesk.wm_state(window)
 
 
 def case_start_maximized(run, c):
     run.start("--start-maximized")
     window = run.main_window()
     run.wait_ready()
-    state = xdesk.wait_for(
-        lambda: {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}
-        <= xdesk.wm_state(window), 20)
-    c.check("--start-maximized maximises the window", state,
+    c.check("the window is full screen",
+            xdesk.wait_for(lambda: "_NET_WM_STATE_FULLSCREEN" in
+                           xdesk.wm_state(window), 20),
             repr(xdesk.wm_state(window)))
-    c.check("and it is full screen as well",
-            "_NET_WM_STATE_FULLSCREEN" in xdesk.wm_state(window))
+    maximized, state = maximized_under_full_screen(window)
+    c.check("--start-maximized has the window maximised", maximized,
+            repr(state))
 
 
 KIOSK_COMMANDS = [

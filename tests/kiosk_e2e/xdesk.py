@@ -211,6 +211,32 @@ def close_window(window):
         lib.XCloseDisplay(display)
 
 
+def change_wm_state(window, add, *atoms):
+    """Asks the window manager to add or remove _NET_WM_STATE atoms, as a
+    pager or a task bar does."""
+    lib = _xlib()
+    display = lib.XOpenDisplay(os.environ.get("DISPLAY", "").encode())
+    if not display:
+        raise RuntimeError("cannot open the X display")
+    try:
+        event = _XEvent()
+        event.xclient.type = _CLIENT_MESSAGE
+        event.xclient.window = window
+        event.xclient.message_type = lib.XInternAtom(display, b"_NET_WM_STATE",
+                                                     0)
+        event.xclient.format = 32
+        event.xclient.data[0] = 1 if add else 0
+        for index, atom in enumerate(atoms[:2]):
+            event.xclient.data[1 + index] = lib.XInternAtom(
+                display, atom.encode(), 0)
+        event.xclient.data[3] = 2  # source: a pager, i.e. the user
+        lib.XSendEvent(display, lib.XDefaultRootWindow(display), 0,
+                       _SUBSTRUCTURE_MASKS, ctypes.byref(event))
+        lib.XFlush(display)
+    finally:
+        lib.XCloseDisplay(display)
+
+
 def wait_for(predicate, timeout, interval=0.1):
     """Polls until predicate() gives a true value; returns that value, or
     the last (false) one at the time-out."""
