@@ -305,6 +305,17 @@ TEST_F(LocalStorageTest, ValueThatIsNotUtf8IsAnsweredWithReplacements) {
             Success("\"ok\xef\xbf\xbd\xef\xbf\xbd\""));
 }
 
+TEST_F(LocalStorageTest, FolderNameThatIsNotUtf8IsRepliedAndLoggedAsUtf8) {
+  UseStorageFolder(root_ / "st\xffore");
+  const std::string shown = (root_ / "st\xef\xbf\xbdore").string();
+  EXPECT_EQ(Send("storage.getItem:\"absent\""),
+            Failure(1201, "Error opening file: " + shown + "/absent"));
+  EXPECT_EQ(log_.Content().find('\xff'), std::string::npos);
+  const auto texts = log_.Texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), shown + "/absent"),
+            texts.end());
+}
+
 TEST_F(LocalStorageTest, KeyThatNamesAFolderIsNeverAValue) {
   fs::create_directories(storage_ / "dir");
   WriteFile(storage_ / "dir" / "inner", "x");

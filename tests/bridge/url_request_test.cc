@@ -150,8 +150,8 @@ class URLRequestTest : public testing::Test {
       request = CefRequest::Create();
     }
     request->SetURL(url);
-    CefRefPtr<URLRequestClient> client =
-        new URLRequestClient(new RecordingHandler(outcome), limits);
+    CefRefPtr<URLRequestClient> client = new URLRequestClient(
+        std::make_unique<RecordingHandler>(outcome), limits);
     EXPECT_TRUE(CreateURLRequestWithCookies(
         request, client, new FakeCookieManager(std::move(cookies))));
     EXPECT_TRUE(outcome->Wait(20s)) << url;
@@ -333,7 +333,9 @@ TEST_F(URLRequestTest, RequestLeavesOnlyOnceTheVisitHasEnded) {
   request->SetURL(server_.Url("/cookie"));
   CefRefPtr<SlowCookieManager> manager = new SlowCookieManager();
   ASSERT_TRUE(CreateURLRequestWithCookies(
-      request, new URLRequestClient(new RecordingHandler(outcome)), manager));
+      request,
+      new URLRequestClient(std::make_unique<RecordingHandler>(outcome)),
+      manager));
   EXPECT_FALSE(outcome->Wait(500ms));
   manager->Finish();
   ASSERT_TRUE(outcome->Wait(20s));
@@ -345,7 +347,9 @@ TEST_F(URLRequestTest, WithoutCookieManagerNothingIsSent) {
   CefRefPtr<CefRequest> request = CefRequest::Create();
   request->SetURL(server_.Url("/body/x"));
   EXPECT_FALSE(CreateURLRequestWithCookies(
-      request, new URLRequestClient(new RecordingHandler(outcome)), nullptr));
+      request,
+      new URLRequestClient(std::make_unique<RecordingHandler>(outcome)),
+      nullptr));
   EXPECT_FALSE(outcome->Wait(300ms));
 }
 
@@ -380,7 +384,7 @@ class FakeURLRequest : public CefURLRequest {
 TEST(URLRequestClientTest, SlotsDoubleAndPiecesJoinInArrivalOrder) {
   auto outcome = std::make_shared<Outcome>();
   CefRefPtr<URLRequestClient> client =
-      new URLRequestClient(new RecordingHandler(outcome));
+      new URLRequestClient(std::make_unique<RecordingHandler>(outcome));
   CefRefPtr<FakeURLRequest> request = new FakeURLRequest(UR_SUCCESS, 200);
   std::vector<int> sizes;
   std::string expected;
@@ -412,7 +416,7 @@ class SuccessRuleTest : public testing::TestWithParam<StatusCase> {};
 TEST_P(SuccessRuleTest, OnlyStatusSuccessWith200Succeeds) {
   auto outcome = std::make_shared<Outcome>();
   CefRefPtr<URLRequestClient> client =
-      new URLRequestClient(new RecordingHandler(outcome));
+      new URLRequestClient(std::make_unique<RecordingHandler>(outcome));
   CefRefPtr<FakeURLRequest> request =
       new FakeURLRequest(GetParam().status, GetParam().http_status);
   client->OnDownloadData(request, "body", 4);
@@ -438,7 +442,7 @@ TEST(URLRequestClientTest, OversizedPieceCancelsWithoutCopying) {
   URLRequestLimits limits;
   limits.max_body_size = 8;
   CefRefPtr<URLRequestClient> client =
-      new URLRequestClient(new RecordingHandler(outcome), limits);
+      new URLRequestClient(std::make_unique<RecordingHandler>(outcome), limits);
   CefRefPtr<FakeURLRequest> request = new FakeURLRequest(UR_SUCCESS, 200);
   client->OnDownloadData(request, "12345", 5);
   // A length that no buffer could hold; nothing is read from it.

@@ -31,11 +31,11 @@ class URLRequestDeadline : public CefTask {
   IMPLEMENT_REFCOUNTING(URLRequestDeadline);
 };
 
-URLRequestClient::URLRequestClient(URLRequestHandler* handler,
+URLRequestClient::URLRequestClient(std::unique_ptr<URLRequestHandler> handler,
                                    URLRequestLimits limits)
     : buffer_(
           std::make_unique<std::unique_ptr<DataChunk>[]>(kInitialBufferSize)),
-      handler_(handler),
+      handler_(std::move(handler)),
       limits_(limits) {}
 
 URLRequestClient::~URLRequestClient() {

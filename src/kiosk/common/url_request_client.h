@@ -49,8 +49,7 @@ class URLRequestDeadline;
 // on the IO thread, the thread that started the request.
 class URLRequestClient : public CefURLRequestClient {
  public:
-  // Takes ownership of |handler|.
-  explicit URLRequestClient(URLRequestHandler* handler,
+  explicit URLRequestClient(std::unique_ptr<URLRequestHandler> handler,
                             URLRequestLimits limits = URLRequestLimits());
   URLRequestClient(const URLRequestClient&) = delete;
   URLRequestClient& operator=(const URLRequestClient&) = delete;

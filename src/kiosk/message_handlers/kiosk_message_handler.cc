@@ -1,6 +1,7 @@
 #include "src/kiosk/message_handlers/kiosk_message_handler.h"
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <utility>
 
@@ -181,8 +182,8 @@ bool KioskMessageHandler::TestMonitor(const std::string& message_name,
 
   scoped_refptr<CefRequest> request = CefRequest::Create();
   request->SetURL(CefString(url));
-  scoped_refptr<URLRequestClient> client =
-      new URLRequestClient(new TestMonitorRequestHandler(callback));
+  scoped_refptr<URLRequestClient> client = new URLRequestClient(
+      std::make_unique<TestMonitorRequestHandler>(callback));
   if (!CreateURLRequestWithCookies(request, client)) {
     return OnFailure(message_name, kRequestFailedMessage, callback,
                      kRequestFailed);

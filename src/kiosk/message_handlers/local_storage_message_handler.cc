@@ -90,7 +90,7 @@ bool LocalStorageMessageHandler::OnQuery(scoped_refptr<CefBrowser> /*browser*/,
     RepopulateKeys();
   } catch (const fs::filesystem_error& error) {
     LOG(INFO) << "local storage path not accessible:";
-    LOG(INFO) << error.what();
+    LOG(INFO) << ToValidUTF8(error.what());
     return OnPathNotPrepared(name, error.code().value(), callback);
   }
 
@@ -139,7 +139,7 @@ void LocalStorageMessageHandler::RepopulateKeys() {
 
 std::string LocalStorageMessageHandler::GetCacheFilePath(std::string key) {
   const std::string path = (fs::path(storagePath_) / key).string();
-  LOG(INFO) << path;
+  LOG(INFO) << ToValidUTF8(path);
   return path;
 }
 
@@ -314,6 +314,6 @@ void LocalStorageMessageHandler::RepopulateKeysAfterChange() {
   try {
     RepopulateKeys();
   } catch (const fs::filesystem_error& error) {
-    LOG(INFO) << "local storage keys not listed: " << error.what();
+    LOG(INFO) << "local storage keys not listed: " << ToValidUTF8(error.what());
   }
 }
