@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <future>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -154,6 +155,10 @@ struct TargetCase {
   const char* type;  // of the property written
   int format;
 };
+
+std::ostream& operator<<(std::ostream& out, const TargetCase& target) {
+  return out << target.target;
+}
 
 class ClipboardTargetTest : public ClipboardTest,
                             public ::testing::WithParamInterface<TargetCase> {};

@@ -385,6 +385,10 @@ struct FailureCase {
   bool file_kept;  // the saved values wait for the next start
 };
 
+std::ostream& operator<<(std::ostream& out, const FailureCase& failure) {
+  return out << failure.name;
+}
+
 const FailureCase kFailureCases[] = {
     {"SetFails", "set-fails",
      [] {
