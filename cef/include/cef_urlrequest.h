@@ -11,6 +11,11 @@
 
 class CefURLRequestClient;
 
+// Xlib defines Status as a macro; keep it out of the way of the member type
+// below so that this header may follow <X11/Xlib.h>.
+#pragma push_macro("Status")
+#undef Status
+
 class CefURLRequest : public virtual CefBaseRefCounted {
  public:
   typedef cef_urlrequest_status_t Status;
@@ -58,5 +63,7 @@ class CefURLRequestClient : public virtual CefBaseRefCounted {
                                   const CefString& scheme,
                                   CefRefPtr<CefAuthCallback> callback) = 0;
 };
+
+#pragma pop_macro("Status")
 
 #endif  // CEF_INCLUDE_CEF_URLREQUEST_H_
