@@ -106,8 +106,9 @@ bool IsValidUtf8(const std::string& text) {
 }
 
 // Against the machine's own /proc: every process that lives through the
-// call and keeps its command line is listed, and nothing is listed that the
-// table did not show before or after.
+// call and keeps its command line is listed. (Processes that start and end
+// within the call may be listed too; the PID namespace case above checks
+// the whole list.)
 TEST(ProcessInfoTest, MatchesTheProcessTable) {
   const std::map<int, std::string> before = ReadProcessTable();
   const nlohmann::json list = kiosk::GetProcessInfo();
@@ -120,24 +121,16 @@ TEST(ProcessInfoTest, MatchesTheProcessTable) {
     listed.insert(name.get<std::string>());
   }
   std::multiset<std::string> stable;
-  std::set<std::string> seen;
   for (const auto& [pid, name] : before) {
-    seen.insert(name);
     const auto later = after.find(pid);
     if (later != after.end() && later->second == name) {
       stable.insert(name);
     }
   }
-  for (const auto& [pid, name] : after) {
-    seen.insert(name);
-  }
   for (const std::string& name : stable) {
     if (IsValidUtf8(name)) {
       EXPECT_GE(listed.count(name), stable.count(name)) << name;
     }
-  }
-  for (const std::string& name : listed) {
-    EXPECT_TRUE(seen.count(name) || !IsValidUtf8(name)) << name;
   }
   // The test process itself.
   EXPECT_GE(listed.count("platform_services_test"), 1u);
