@@ -3,6 +3,7 @@
 #ifndef TESTS_ENVIRONMENT_RUN_COMMAND_H_
 #define TESTS_ENVIRONMENT_RUN_COMMAND_H_
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,10 +23,10 @@ inline std::optional<std::string> RunCommand(
     const std::string& input = std::string()) {
   int to_child[2];
   int from_child[2];
-  if (pipe(to_child) != 0) {
+  if (pipe2(to_child, O_CLOEXEC) != 0) {
     return std::nullopt;
   }
-  if (pipe(from_child) != 0) {
+  if (pipe2(from_child, O_CLOEXEC) != 0) {
     close(to_child[0]);
     close(to_child[1]);
     return std::nullopt;
@@ -34,8 +35,6 @@ inline std::optional<std::string> RunCommand(
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, to_child[0], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, from_child[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, to_child[1]);
-  posix_spawn_file_actions_addclose(&actions, from_child[0]);
 
   std::vector<char*> argv;
   for (const std::string& arg : args) {
