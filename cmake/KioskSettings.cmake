@@ -4,8 +4,9 @@
 set(KIOSK_TEST_ORIGIN "https://app.tarnwell.test/" CACHE STRING
     "The kiosk web application's origin (https, final slash); its URLs are served from the resource folder")
 
-# Start URL of each program: "https://", a host, then "/student".
-set(KIOSK_STARTUP_URL_LINUX "https://app.tarnwell.test/student" CACHE STRING
+# Start URL of each program: "https://", a host, then "/student". kiosk-linux
+# starts on the kiosk web origin, whose pages the resource folder can serve.
+set(KIOSK_STARTUP_URL_LINUX "${KIOSK_TEST_ORIGIN}student" CACHE STRING
     "Start URL of kiosk-linux")
 set(KIOSK_STARTUP_URL_BUILD_A "https://uat.customer.test/student" CACHE STRING
     "Start URL of kiosk-build-a")
@@ -15,9 +16,9 @@ set(KIOSK_STARTUP_URL_BUILD_C "https://release.tarnwell.test/student" CACHE STRI
     "Start URL of kiosk-build-c")
 
 foreach(_variant LINUX BUILD_A BUILD_B BUILD_C)
-  if(NOT KIOSK_STARTUP_URL_${_variant} MATCHES "^https://[A-Za-z0-9.-]+/student$")
+  if(NOT KIOSK_STARTUP_URL_${_variant} MATCHES "^https://[A-Za-z0-9.-]+(:[0-9]+)?/student$")
     message(FATAL_ERROR "KIOSK_STARTUP_URL_${_variant} must be \"https://\", "
-                        "a host name and \"/student\", nothing else")
+                        "a host name (and port) and \"/student\", nothing else")
   endif()
 endforeach()
 
