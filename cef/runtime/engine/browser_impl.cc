@@ -206,9 +206,19 @@ CefRefPtr<CefURLRequest> FrameImpl::CreateURLRequest(
   return CefURLRequest::Create(request, client, nullptr);
 }
 
-void FrameImpl::SendProcessMessage(CefProcessId /*target_process*/,
-                                   CefRefPtr<CefProcessMessage> /*message*/) {
-  // Delivered by the page bridge once the renderer helper runs.
+void FrameImpl::SendProcessMessage(CefProcessId target_process,
+                                   CefRefPtr<CefProcessMessage> message) {
+  auto b = browser();
+  if (!b || !message || target_process != PID_RENDERER) {
+    return;
+  }
+  std::string frame_id = id_;
+  RunOn(TID_UI, [b, frame_id, message] {
+    Context* context = Context::Get();
+    if (context && context->page_bridge()) {
+      context->page_bridge()->SendProcessMessage(b, frame_id, message);
+    }
+  });
 }
 
 // -------------------------------------------------------------- BrowserImpl

@@ -2,9 +2,16 @@
 
 #include "runtime/engine/engine.h"
 
+#include <fcntl.h>
+
 #include <memory>
+#include <string>
+
+#include "include/base/cef_logging.h"
+#include "include/cef_command_line.h"
 
 #include "runtime/engine/engine_context.h"
+#include "runtime/engine/renderer_process.h"
 
 namespace runtime::engine {
 
@@ -45,11 +52,30 @@ void Stop() {
 }
 
 int ExecuteSubProcess(const CefMainArgs& /*args*/,
-                      CefRefPtr<CefApp> /*app*/,
-                      const std::string& /*process_type*/) {
+                      CefRefPtr<CefApp> app,
+                      const std::string& process_type) {
   // Chromium runs its own helper processes; the renderer helper of the page
   // bridge is the only one of ours.
-  return 0;
+  if (process_type != "renderer") {
+    return 0;
+  }
+  CefRefPtr<CefCommandLine> command_line =
+      CefCommandLine::GetGlobalCommandLine();
+  int fd = -1;
+  if (command_line && command_line->HasSwitch("runtime-channel")) {
+    try {
+      fd =
+          std::stoi(command_line->GetSwitchValue("runtime-channel").ToString());
+    } catch (...) {
+      fd = -1;
+    }
+  }
+  if (fd < 0 || fcntl(fd, F_GETFD) < 0) {
+    LOG(ERROR) << "The renderer helper has no channel to the browser process";
+    return 1;
+  }
+  RendererProcess renderer(fd, app);
+  return renderer.Run();
 }
 
 }  // namespace runtime::engine

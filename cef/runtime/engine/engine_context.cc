@@ -12,10 +12,12 @@
 
 #include "include/base/cef_logging.h"
 #include "include/cef_command_line.h"
+#include "include/cef_keyboard_handler.h"
 #include "include/cef_life_span_handler.h"
 #include "include/cef_load_handler.h"
 #include "include/cef_render_handler.h"
 #include "include/cef_request_handler.h"
+#include "runtime/engine/context_menu_probe.h"
 #include "runtime/engine/devtools_pipe.h"
 #include "runtime/engine/fd_watch.h"
 #include "runtime/engine/fetch_router.h"
@@ -250,7 +252,10 @@ bool Context::Start(const CefMainArgs& args,
     OnEvent(method, params, session_id);
   });
   fetch_router_ = std::make_unique<FetchRouter>(this, devtools_);
-  page_bridge_ = std::make_unique<PageBridge>();
+  page_bridge_ = std::make_unique<PageBridge>(this, devtools_);
+  if (!page_bridge_->StartRenderer(CefString(&settings.log_file).ToString())) {
+    LOG(ERROR) << "Pages run without the renderer helper";
+  }
   g_context = this;
 
   WatchFd(chromium_->pipe()->read_fd(), [this] { OnPipeReadable(); });
@@ -362,6 +367,10 @@ void Context::Stop() {
   }
   watched_fds_.clear();
   g_context = nullptr;
+  key_grabbers_.clear();
+  if (page_bridge_) {
+    page_bridge_->StopRenderer();
+  }
   if (chromium_) {
     chromium_->Terminate(3000);
   }
@@ -964,7 +973,7 @@ void Context::AttachBrowser(CefRefPtr<BrowserImpl> browser,
           std::lock_guard<std::mutex> lock(browsers_mutex_);
           session_browsers_[session_id] = browser->GetIdentifier();
         }
-        std::vector<PageBridge::Command> commands = {
+        std::vector<std::pair<std::string, json>> commands = {
             {"Page.enable", json::object()},
             {"Runtime.enable", json::object()},
             {"Network.enable",
@@ -973,20 +982,21 @@ void Context::AttachBrowser(CefRefPtr<BrowserImpl> browser,
             {"Page.addScriptToEvaluateOnNewDocument",
              {{"source", kTitleScript}}},
         };
-        if (page_bridge_) {
-          for (auto& command : page_bridge_->SessionCommands(browser)) {
-            commands.push_back(std::move(command));
-          }
-        }
         auto remaining = std::make_shared<size_t>(commands.size());
+        auto prepared = [this, browser, session_id, done] {
+          if (g_context.load() != this) {
+            return;
+          }
+          page_bridge_->PrepareSession(browser, session_id, done);
+        };
         for (auto& [method, params] : commands) {
           browser->Send(method, params,
-                        [remaining, done, method](const DevToolsReply& r) {
+                        [remaining, prepared, method](const DevToolsReply& r) {
                           if (!r.ok) {
                             LOG(WARNING) << method << " failed: " << r.error;
                           }
                           if (--*remaining == 0) {
-                            done();
+                            prepared();
                           }
                         });
         }
@@ -1010,12 +1020,24 @@ void Context::BrowserCreated(CefRefPtr<BrowserImpl> browser) {
     CloseBrowser(browser, true);
     return;
   }
-  navigation_started_.insert(browser->GetIdentifier());
-  if (!browser->initial_url().empty()) {
-    Navigate(browser, browser->target_id(), browser->initial_url());
-  } else {
-    committed_browsers_.insert(browser->GetIdentifier());
+  page_bridge_->SetBrowserOptions(
+      browser, IsAlloyStyle(browser),
+      ClientEmptiesContextMenu(browser.get(), browser->client()));
+  if (browser->x_window()) {
+    AttachKeyGrabber(browser);
   }
+  page_bridge_->BeforeFirstNavigation(browser, [this, browser] {
+    if (g_context.load() != this ||
+        browser->state() != BrowserImpl::State::kOpen) {
+      return;
+    }
+    navigation_started_.insert(browser->GetIdentifier());
+    if (!browser->initial_url().empty()) {
+      Navigate(browser, browser->target_id(), browser->initial_url());
+    } else {
+      committed_browsers_.insert(browser->GetIdentifier());
+    }
+  });
 }
 
 void Context::Navigate(CefRefPtr<BrowserImpl> browser,
@@ -1143,6 +1165,7 @@ void Context::FinishClose(CefRefPtr<BrowserImpl> browser, bool run_do_close) {
       }
     }
   }
+  key_grabbers_.erase(id);
   claimed_x_windows_.erase(browser->x_window());
   browser->Destroy();
   if (window) {
@@ -1161,6 +1184,7 @@ void Context::OnChromiumGone() {
     chromium_->HasExited();
   }
   devtools_->FailPending("Chromium has gone away");
+  key_grabbers_.clear();
   std::vector<CefRefPtr<BrowserImpl>> browsers;
   {
     std::lock_guard<std::mutex> lock(browsers_mutex_);
@@ -1277,6 +1301,78 @@ void Context::Focus(CefRefPtr<BrowserImpl> browser) {
   if (!browser->windowless()) {
     browser->Send("Page.bringToFront");
   }
+}
+
+void Context::AddSession(const std::string& session_id,
+                         CefRefPtr<BrowserImpl> browser,
+                         const std::string& frame_id) {
+  std::lock_guard<std::mutex> lock(browsers_mutex_);
+  session_browsers_[session_id] = browser->GetIdentifier();
+  if (!frame_id.empty()) {
+    frame_browsers_[frame_id] = browser->GetIdentifier();
+  }
+}
+
+void Context::RemoveSession(const std::string& session_id) {
+  std::lock_guard<std::mutex> lock(browsers_mutex_);
+  session_browsers_.erase(session_id);
+}
+
+bool Context::IsAlloyStyle(CefRefPtr<BrowserImpl> browser) {
+  if (browser->windowless()) {
+    return true;
+  }
+  if (BrowserViewImpl* view = browser->view()) {
+    if (view->GetRuntimeStyle() == CEF_RUNTIME_STYLE_ALLOY) {
+      return true;
+    }
+    if (WindowImpl* window = view->window()) {
+      if (window->GetRuntimeStyle() == CEF_RUNTIME_STYLE_ALLOY) {
+        return true;
+      }
+    }
+  }
+  CefRefPtr<CefCommandLine> command_line =
+      CefCommandLine::GetGlobalCommandLine();
+  return command_line && command_line->HasSwitch("use-alloy-style");
+}
+
+void Context::AttachKeyGrabber(CefRefPtr<BrowserImpl> browser) {
+  auto client = browser->client();
+  if (!client || !client->GetKeyboardHandler() || !browser->x_window()) {
+    return;
+  }
+  const int id = browser->GetIdentifier();
+  auto grabber = runtime::keys::KeyGrabber::Create(
+      browser->x_window(),
+      runtime::keys::KeyGrabber::OnUIThread(
+          [id](const runtime::keys::GrabbedKey& key) {
+            Context* context = Context::Get();
+            auto b = context ? context->FindBrowser(id) : nullptr;
+            if (!b || b->state() != BrowserImpl::State::kOpen) {
+              return false;
+            }
+            auto c = b->client();
+            auto handler = c ? c->GetKeyboardHandler() : nullptr;
+            if (!handler) {
+              return false;
+            }
+            CefEventHandle native =
+                const_cast<CefEventHandle>(key.native.get());
+            for (const auto& event : key.events) {
+              bool is_keyboard_shortcut = false;
+              if (handler->OnPreKeyEvent(b.get(), event, native,
+                                         &is_keyboard_shortcut)) {
+                return true;
+              }
+            }
+            return false;
+          }));
+  if (!grabber) {
+    LOG(ERROR) << "Keys of browser " << id << " cannot be filtered";
+    return;
+  }
+  key_grabbers_[id] = std::move(grabber);
 }
 
 }  // namespace runtime::engine

@@ -18,14 +18,15 @@
 #include "runtime/engine/browser_impl.h"
 #include "runtime/engine/chromium_process.h"
 #include "runtime/engine/devtools_client.h"
+#include "runtime/engine/page_bridge.h"
 #include "runtime/engine/single_instance.h"
 #include "runtime/engine/views_impl.h"
 #include "runtime/engine/x_windows.h"
+#include "runtime/keys/key_grabber.h"
 
 namespace runtime::engine {
 
 class FetchRouter;
-class PageBridge;
 
 // The running engine: the Chromium child, its DevTools connection, the X
 // helper connection and every browser. Lives from CefInitialize to
@@ -74,8 +75,13 @@ class Context {
   void AddWindow(CefRefPtr<WindowImpl> window);
   void RemoveWindow(WindowImpl* window);
 
-  // The page bridge (message router, V8, keys) plugs in here.
+  // The page bridge: renderer helper, V8 contexts, process messages.
   PageBridge* page_bridge() { return page_bridge_.get(); }
+  // Sessions of out-of-process iframes, added by the page bridge.
+  void AddSession(const std::string& session_id,
+                  CefRefPtr<BrowserImpl> browser,
+                  const std::string& frame_id);
+  void RemoveSession(const std::string& session_id);
 
   CefRefPtr<CefApp> app() { return app_; }
   const std::string& cache_path() const { return cache_path_; }
@@ -127,6 +133,8 @@ class Context {
   void AttachZoomWorker(const std::string& target_id);
   void ApplyZoom(CefRefPtr<BrowserImpl> browser, int attempt);
   std::vector<std::string> ChromiumArguments(const std::string& app_url);
+  bool IsAlloyStyle(CefRefPtr<BrowserImpl> browser);
+  void AttachKeyGrabber(CefRefPtr<BrowserImpl> browser);
 
   CefRefPtr<CefApp> app_;
   std::string cache_path_;
@@ -185,6 +193,7 @@ class Context {
   std::set<int> close_requested_;
 
   std::vector<CefRefPtr<WindowImpl>> windows_;
+  std::map<int, std::unique_ptr<runtime::keys::KeyGrabber>> key_grabbers_;
 };
 
 }  // namespace runtime::engine

@@ -1,0 +1,30 @@
+#ifndef CEF_RUNTIME_ENGINE_BRIDGE_SCRIPT_H_
+#define CEF_RUNTIME_ENGINE_BRIDGE_SCRIPT_H_
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace runtime::engine {
+
+// The binding through which page stubs reach the runtime, and the global
+// through which the runtime reaches the page side of the bridge.
+inline constexpr char kBridgeBinding[] = "__cefRuntimeBridge";
+inline constexpr char kBridgeInternals[] = "__cefRuntimeBridgeInternals";
+
+struct BridgeOptions {
+  // Global functions that renderer code installs in every context (name,
+  // CEF property attributes): their stubs exist before any page script.
+  std::vector<std::pair<std::string, int>> functions;
+  // Alloy style: Chromium's own shortcuts are kept from the browser.
+  bool block_browser_shortcuts = false;
+  // The client's context menu is empty: no menu at all.
+  bool suppress_context_menu = false;
+};
+
+// The script run in every frame before its own scripts.
+std::string BridgeScript(const BridgeOptions& options);
+
+}  // namespace runtime::engine
+
+#endif  // CEF_RUNTIME_ENGINE_BRIDGE_SCRIPT_H_

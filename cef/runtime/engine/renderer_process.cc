@@ -1,0 +1,339 @@
+#include "runtime/engine/renderer_process.h"
+
+#include <unistd.h>
+
+#include "include/base/cef_logging.h"
+#include "runtime/core/message_loop.h"
+#include "runtime/engine/fd_watch.h"
+#include "runtime/engine/value_json.h"
+
+namespace runtime::engine {
+
+using nlohmann::json;
+
+namespace {
+
+RendererProcess* g_renderer = nullptr;
+
+std::string String(const json& object, const char* key) {
+  if (object.is_object()) {
+    auto it = object.find(key);
+    if (it != object.end() && it->is_string()) {
+      return it->get<std::string>();
+    }
+  }
+  return std::string();
+}
+
+int Int(const json& object, const char* key) {
+  if (object.is_object()) {
+    auto it = object.find(key);
+    if (it != object.end() && it->is_number_integer()) {
+      return it->get<int>();
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+RendererProcess* RendererProcess::Get() {
+  return g_renderer;
+}
+
+RendererProcess::RendererProcess(int channel_fd, CefRefPtr<CefApp> app)
+    : channel_(std::make_unique<DevToolsPipe>(channel_fd, dup(channel_fd))),
+      app_(app) {
+  handler_ = app_ ? app_->GetRenderProcessHandler() : nullptr;
+  g_renderer = this;
+}
+
+RendererProcess::~RendererProcess() {
+  g_renderer = nullptr;
+}
+
+int RendererProcess::Run() {
+  if (handler_) {
+    handler_->OnWebKitInitialized();
+  }
+  Send({{"t", "ready"}});
+  WatchFd(channel_->read_fd(), [this] { OnReadable(); });
+  runtime::core::UiLoop()->Run();
+  for (auto& [id, context] : contexts_) {
+    context->Invalidate();
+  }
+  contexts_.clear();
+  for (auto& [id, browser] : browsers_) {
+    browser->Invalidate();
+  }
+  browsers_.clear();
+  return 0;
+}
+
+void RendererProcess::Send(const json& message) {
+  channel_->Send(message.dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
+CefRefPtr<V8ContextImpl> RendererProcess::FindContext(int id) {
+  auto it = contexts_.find(id);
+  return it == contexts_.end() ? nullptr : it->second;
+}
+
+CefRefPtr<RendererBrowser> RendererProcess::FindBrowser(int id) {
+  auto it = browsers_.find(id);
+  return it == browsers_.end() ? nullptr : it->second;
+}
+
+CefRefPtr<RendererBrowser> RendererProcess::BrowserFor(int id) {
+  auto browser = FindBrowser(id);
+  if (!browser && id > 0) {
+    browser = new RendererBrowser(id, false);
+    browsers_[id] = browser;
+    if (handler_) {
+      handler_->OnBrowserCreated(browser.get(), nullptr);
+    }
+  }
+  return browser;
+}
+
+void RendererProcess::OnReadable() {
+  std::vector<std::string> messages;
+  auto state = channel_->Read(messages);
+  for (const auto& text : messages) {
+    json message = json::parse(text, nullptr, false);
+    if (message.is_object()) {
+      Handle(message);
+    }
+  }
+  if (state == DevToolsPipe::ReadState::kClosed) {
+    UnwatchFd(channel_->read_fd());
+    runtime::core::UiLoop()->Quit();
+  }
+}
+
+void RendererProcess::Handle(const json& message) {
+  const std::string type = String(message, "t");
+  if (type == "browser") {
+    auto browser = FindBrowser(Int(message, "b"));
+    if (!browser) {
+      browser =
+          new RendererBrowser(Int(message, "b"), message.value("popup", false));
+      browsers_[browser->GetIdentifier()] = browser;
+      if (handler_) {
+        handler_->OnBrowserCreated(browser.get(), nullptr);
+      }
+    }
+  } else if (type == "browser_gone") {
+    auto browser = FindBrowser(Int(message, "b"));
+    if (browser) {
+      browsers_.erase(browser->GetIdentifier());
+      if (handler_) {
+        handler_->OnBrowserDestroyed(browser.get());
+      }
+      browser->Invalidate();
+    }
+  } else if (type == "context") {
+    auto browser = BrowserFor(Int(message, "b"));
+    if (!browser) {
+      return;
+    }
+    auto frame = browser->FrameFor(message.value("frame", json::object()));
+    if (!frame) {
+      return;
+    }
+    const int id = Int(message, "c");
+    CefRefPtr<V8ContextImpl> context =
+        new V8ContextImpl(id, browser.get(), frame.get());
+    contexts_[id] = context;
+    frame->SetCurrentContext(id);
+    if (handler_) {
+      PushCurrentContext(context);
+      handler_->OnContextCreated(browser.get(), frame.get(), context.get());
+      PopCurrentContext();
+    }
+  } else if (type == "context_gone") {
+    auto it = contexts_.find(Int(message, "c"));
+    if (it == contexts_.end()) {
+      return;
+    }
+    CefRefPtr<V8ContextImpl> context = it->second;
+    contexts_.erase(it);
+    if (handler_) {
+      PushCurrentContext(context);
+      handler_->OnContextReleased(context->GetBrowser(), context->GetFrame(),
+                                  context.get());
+      PopCurrentContext();
+    }
+    context->Invalidate();
+  } else if (type == "call") {
+    OnCall(message);
+  } else if (type == "msg") {
+    auto browser = FindBrowser(Int(message, "b"));
+    auto process_message = JsonToMessage(message.value("m", json()));
+    if (!browser || !process_message || !handler_) {
+      return;
+    }
+    CefRefPtr<CefFrame> frame = browser->FindFrame(String(message, "f")).get();
+    if (!frame) {
+      frame = browser->GetMainFrame();
+    }
+    if (!frame) {
+      return;
+    }
+    handler_->OnProcessMessageReceived(browser.get(), frame, PID_BROWSER,
+                                       process_message);
+  } else if (type == "sync") {
+    Send({{"t", "synced"}, {"id", message.value("id", 0)}});
+  }
+}
+
+void RendererProcess::OnCall(const json& message) {
+  auto context = FindContext(Int(message, "c"));
+  if (!context || !context->IsValid()) {
+    return;
+  }
+  const std::string key = String(message, "k");
+  CefRefPtr<CefV8Value> function = context->GlobalProperty(key);
+  if (!function || !function->IsFunction() || !function->GetFunctionHandler()) {
+    LOG(WARNING) << "The page called " << key
+                 << ", which is not a native function of its context";
+    return;
+  }
+  CefV8ValueList arguments;
+  if (message.contains("a") && message["a"].is_array()) {
+    for (const auto& arg : message["a"]) {
+      arguments.push_back(V8ValueImpl::FromPage(arg, context.get()));
+    }
+  }
+  CefRefPtr<CefV8Value> retval;
+  CefString exception;
+  PushCurrentContext(context);
+  bool handled = function->GetFunctionHandler()->Execute(
+      function->GetFunctionName(), context->GetGlobal(), arguments, retval,
+      exception);
+  PopCurrentContext();
+  if (!exception.empty()) {
+    LOG(WARNING) << key << " threw: " << exception.ToString();
+  }
+  if (handled && retval && message.contains("tk") &&
+      message["tk"].is_number_integer()) {
+    context->RememberReturn(message["tk"].get<int64_t>(), retval);
+  }
+}
+
+// ---------------------------------------------------------------- proxies
+
+void RendererBrowser::Invalidate() {
+  valid_ = false;
+  frames_.clear();
+}
+
+CefRefPtr<RendererFrame> RendererBrowser::FrameFor(const json& info) {
+  const std::string id = String(info, "id");
+  if (id.empty() || !valid_) {
+    return nullptr;
+  }
+  auto it = frames_.find(id);
+  CefRefPtr<RendererFrame> frame;
+  if (it == frames_.end()) {
+    const bool main = info.value("main", false);
+    frame = new RendererFrame(this, id, main);
+    frames_[id] = frame;
+    if (main) {
+      main_frame_id_ = id;
+    }
+  } else {
+    frame = it->second;
+  }
+  frame->Update(info);
+  return frame;
+}
+
+CefRefPtr<RendererFrame> RendererBrowser::FindFrame(const std::string& id) {
+  auto it = frames_.find(id);
+  return it == frames_.end() ? nullptr : it->second;
+}
+
+CefRefPtr<CefFrame> RendererBrowser::GetMainFrame() {
+  return FindFrame(main_frame_id_).get();
+}
+
+CefRefPtr<CefFrame> RendererBrowser::GetFrameByIdentifier(
+    const CefString& identifier) {
+  return FindFrame(identifier.ToString()).get();
+}
+
+CefRefPtr<CefFrame> RendererBrowser::GetFrameByName(const CefString& name) {
+  for (auto& [id, frame] : frames_) {
+    if (frame->GetName() == name) {
+      return frame.get();
+    }
+  }
+  return nullptr;
+}
+
+void RendererBrowser::GetFrameIdentifiers(std::vector<CefString>& identifiers) {
+  identifiers.clear();
+  for (auto& [id, frame] : frames_) {
+    identifiers.push_back(id);
+  }
+}
+
+void RendererBrowser::GetFrameNames(std::vector<CefString>& names) {
+  names.clear();
+  for (auto& [id, frame] : frames_) {
+    names.push_back(frame->GetName());
+  }
+}
+
+void RendererFrame::Update(const json& info) {
+  url_ = String(info, "url");
+  name_ = String(info, "name");
+  parent_id_ = String(info, "parent");
+}
+
+bool RendererFrame::IsValid() {
+  return browser_->IsValid();
+}
+
+void RendererFrame::LoadURL(const CefString& url) {
+  if (auto* renderer = RendererProcess::Get()) {
+    renderer->Send({{"t", "load"},
+                    {"b", browser_->GetIdentifier()},
+                    {"f", id_},
+                    {"url", url.ToString()}});
+  }
+}
+
+void RendererFrame::ExecuteJavaScript(const CefString& code,
+                                      const CefString& /*script_url*/,
+                                      int /*start_line*/) {
+  auto* renderer = RendererProcess::Get();
+  if (renderer && context_id_) {
+    renderer->Send(
+        {{"t", "eval"}, {"c", context_id_}, {"code", code.ToString()}});
+  }
+}
+
+CefRefPtr<CefFrame> RendererFrame::GetParent() {
+  return parent_id_.empty() ? nullptr : browser_->FindFrame(parent_id_).get();
+}
+
+CefRefPtr<CefV8Context> RendererFrame::GetV8Context() {
+  auto* renderer = RendererProcess::Get();
+  return renderer ? renderer->FindContext(context_id_).get() : nullptr;
+}
+
+void RendererFrame::SendProcessMessage(CefProcessId target_process,
+                                       CefRefPtr<CefProcessMessage> message) {
+  auto* renderer = RendererProcess::Get();
+  if (!renderer || !message || target_process != PID_BROWSER) {
+    return;
+  }
+  renderer->Send({{"t", "msg"},
+                  {"b", browser_->GetIdentifier()},
+                  {"f", id_},
+                  {"m", MessageToJson(message)}});
+}
+
+}  // namespace runtime::engine

@@ -1,0 +1,174 @@
+#ifndef CEF_RUNTIME_ENGINE_RENDERER_PROCESS_H_
+#define CEF_RUNTIME_ENGINE_RENDERER_PROCESS_H_
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "include/cef_app.h"
+#include "include/cef_render_process_handler.h"
+#include "include/cef_urlrequest.h"
+#include "runtime/engine/devtools_pipe.h"
+#include "runtime/engine/renderer_v8.h"
+
+namespace runtime::engine {
+
+class RendererBrowser;
+class RendererFrame;
+
+// The renderer helper process (--type=renderer): it runs the application's
+// CefRenderProcessHandler on its main thread for the pages that the browser
+// process describes over the channel, until the browser process goes away.
+//
+// The channel carries NUL-terminated JSON messages. Browser to renderer:
+//   {"t":"browser", "b":id, "popup":bool}            a browser exists
+//   {"t":"browser_gone", "b":id}
+//   {"t":"context", "b":id, "c":ctx, "frame":{...}}  a main-world context
+//   {"t":"context_gone", "c":ctx}
+//   {"t":"call", "c":ctx, "k":key, "a":[...], "tk":token}
+//                                           the page called a global function
+//   {"t":"msg", "b":id, "f":frame id, "m":{name, args}}  a process message
+//   {"t":"sync", "id":n}                    answered by {"t":"synced","id":n}
+// Renderer to browser:
+//   {"t":"ready"}
+//   {"t":"install", "c":ctx, "k":key, "v":value}   a global property set
+//   {"t":"invoke", "c":ctx, "h":handle, "a":[...]}  call a page function
+//   {"t":"eval", "c":ctx, "code":text}
+//   {"t":"msg", "b":id, "f":frame id, "m":{name, args}}
+//   {"t":"synced", "id":n}
+class RendererProcess {
+ public:
+  static RendererProcess* Get();
+
+  RendererProcess(int channel_fd, CefRefPtr<CefApp> app);
+  ~RendererProcess();
+
+  // Runs until the channel closes; returns the exit code.
+  int Run();
+
+  void Send(const nlohmann::json& message);
+
+  CefRefPtr<V8ContextImpl> FindContext(int id);
+  CefRefPtr<RendererBrowser> FindBrowser(int id);
+
+ private:
+  void OnReadable();
+  void Handle(const nlohmann::json& message);
+  void OnCall(const nlohmann::json& message);
+  CefRefPtr<RendererBrowser> BrowserFor(int id);
+
+  std::unique_ptr<DevToolsPipe> channel_;
+  CefRefPtr<CefApp> app_;
+  CefRefPtr<CefRenderProcessHandler> handler_;
+  std::map<int, CefRefPtr<RendererBrowser>> browsers_;
+  std::map<int, CefRefPtr<V8ContextImpl>> contexts_;
+};
+
+// The renderer's view of a browser: enough for the render process handler
+// (identity, frames, process messages).
+class RendererBrowser : public CefBrowser {
+ public:
+  RendererBrowser(int id, bool popup) : id_(id), popup_(popup) {}
+
+  CefRefPtr<RendererFrame> FrameFor(const nlohmann::json& info);
+  CefRefPtr<RendererFrame> FindFrame(const std::string& id);
+  // The browser is gone: frames are dropped (they hold the browser).
+  void Invalidate();
+
+  bool IsValid() override { return valid_; }
+  CefRefPtr<CefBrowserHost> GetHost() override { return nullptr; }
+  bool CanGoBack() override { return false; }
+  void GoBack() override {}
+  bool CanGoForward() override { return false; }
+  void GoForward() override {}
+  bool IsLoading() override { return false; }
+  void Reload() override {}
+  void ReloadIgnoreCache() override {}
+  void StopLoad() override {}
+  int GetIdentifier() override { return id_; }
+  bool IsSame(CefRefPtr<CefBrowser> that) override {
+    return that && that->GetIdentifier() == id_;
+  }
+  bool IsPopup() override { return popup_; }
+  bool HasDocument() override { return true; }
+  CefRefPtr<CefFrame> GetMainFrame() override;
+  CefRefPtr<CefFrame> GetFocusedFrame() override { return GetMainFrame(); }
+  CefRefPtr<CefFrame> GetFrameByIdentifier(
+      const CefString& identifier) override;
+  CefRefPtr<CefFrame> GetFrameByName(const CefString& name) override;
+  size_t GetFrameCount() override { return frames_.size(); }
+  void GetFrameIdentifiers(std::vector<CefString>& identifiers) override;
+  void GetFrameNames(std::vector<CefString>& names) override;
+
+ private:
+  const int id_;
+  const bool popup_;
+  bool valid_ = true;
+  std::string main_frame_id_;
+  std::map<std::string, CefRefPtr<RendererFrame>> frames_;
+
+  IMPLEMENT_REFCOUNTING(RendererBrowser);
+};
+
+class RendererFrame : public CefFrame {
+ public:
+  RendererFrame(CefRefPtr<RendererBrowser> browser,
+                const std::string& id,
+                bool main)
+      : browser_(browser), id_(id), main_(main) {}
+
+  void Update(const nlohmann::json& info);
+  void SetCurrentContext(int context_id) { context_id_ = context_id; }
+
+  bool IsValid() override;
+  void Undo() override {}
+  void Redo() override {}
+  void Cut() override {}
+  void Copy() override {}
+  void Paste() override {}
+  void PasteAndMatchStyle() override {}
+  void Delete() override {}
+  void SelectAll() override {}
+  void ViewSource() override {}
+  void GetSource(CefRefPtr<CefStringVisitor> /*visitor*/) override {}
+  void GetText(CefRefPtr<CefStringVisitor> /*visitor*/) override {}
+  void LoadRequest(CefRefPtr<CefRequest> /*request*/) override {}
+  void LoadURL(const CefString& url) override;
+  void ExecuteJavaScript(const CefString& code,
+                         const CefString& script_url,
+                         int start_line) override;
+  bool IsMain() override { return main_; }
+  bool IsFocused() override { return main_; }
+  CefString GetName() override { return name_; }
+  CefString GetIdentifier() override { return id_; }
+  CefRefPtr<CefFrame> GetParent() override;
+  CefString GetURL() override { return url_; }
+  CefRefPtr<CefBrowser> GetBrowser() override { return browser_; }
+  CefRefPtr<CefV8Context> GetV8Context() override;
+  void VisitDOM(CefRefPtr<CefDOMVisitor> /*visitor*/) override {}
+  CefRefPtr<CefURLRequest> CreateURLRequest(
+      CefRefPtr<CefRequest> /*request*/,
+      CefRefPtr<CefURLRequestClient> /*client*/) override {
+    return nullptr;
+  }
+  void SendProcessMessage(CefProcessId target_process,
+                          CefRefPtr<CefProcessMessage> message) override;
+
+ private:
+  CefRefPtr<RendererBrowser> browser_;
+  const std::string id_;
+  const bool main_;
+  std::string url_;
+  std::string name_;
+  std::string parent_id_;
+  int context_id_ = 0;
+
+  IMPLEMENT_REFCOUNTING(RendererFrame);
+};
+
+}  // namespace runtime::engine
+
+#endif  // CEF_RUNTIME_ENGINE_RENDERER_PROCESS_H_

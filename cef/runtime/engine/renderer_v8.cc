@@ -1,0 +1,580 @@
+#include "runtime/engine/renderer_v8.h"
+
+#include <cmath>
+#include <limits>
+
+#include "include/base/cef_logging.h"
+#include "include/cef_task.h"
+#include "runtime/engine/renderer_process.h"
+
+namespace runtime::engine {
+
+using nlohmann::json;
+
+std::vector<CefRefPtr<V8ContextImpl>>& ContextStack() {
+  static std::vector<CefRefPtr<V8ContextImpl>> stack;
+  return stack;
+}
+
+namespace {
+
+constexpr int kMaxDepth = 16;
+
+bool IsIntegral(double value) {
+  return std::isfinite(value) && std::floor(value) == value;
+}
+
+CefRefPtr<V8ValueImpl> Number(double value) {
+  auto v = V8ValueImpl::Make(V8ValueImpl::Kind::kDouble);
+  v->number_ = value;
+  return v;
+}
+
+}  // namespace
+
+void PushCurrentContext(CefRefPtr<V8ContextImpl> context) {
+  ContextStack().push_back(context);
+}
+
+void PopCurrentContext() {
+  if (!ContextStack().empty()) {
+    ContextStack().pop_back();
+  }
+}
+
+CefRefPtr<V8ContextImpl> FindContext(int id) {
+  auto* renderer = RendererProcess::Get();
+  return renderer ? renderer->FindContext(id) : nullptr;
+}
+
+// ------------------------------------------------------------- V8ValueImpl
+
+CefRefPtr<V8ValueImpl> V8ValueImpl::NativeFunction(
+    const std::string& name,
+    CefRefPtr<CefV8Handler> handler) {
+  auto v = Make(Kind::kFunction);
+  v->function_name_ = name;
+  v->handler_ = handler;
+  return v;
+}
+
+CefRefPtr<V8ValueImpl> V8ValueImpl::RemoteFunction(int context_id,
+                                                   int64_t handle) {
+  auto v = Make(Kind::kFunction);
+  v->remote_context_ = context_id;
+  v->remote_handle_ = handle;
+  v->user_created_ = false;
+  return v;
+}
+
+CefRefPtr<V8ValueImpl> V8ValueImpl::GlobalOf(int context_id) {
+  auto v = Make(Kind::kObject);
+  v->global_of_ = context_id;
+  v->user_created_ = false;
+  return v;
+}
+
+CefRefPtr<CefV8Value> V8ValueImpl::FromPage(const json& value,
+                                            V8ContextImpl* context,
+                                            int depth) {
+  if (value.is_null()) {
+    return Make(Kind::kNull);
+  }
+  if (value.is_boolean()) {
+    auto v = Make(Kind::kBool);
+    v->b_ = value.get<bool>();
+    v->user_created_ = false;
+    return v;
+  }
+  if (value.is_string()) {
+    auto v = Make(Kind::kString);
+    v->string_ = value.get<std::string>();
+    v->user_created_ = false;
+    return v;
+  }
+  if (!value.is_object() || depth > kMaxDepth) {
+    return Make(Kind::kUndefined);
+  }
+  if (value.contains("n") && value["n"].is_number()) {
+    auto v = Number(value["n"].get<double>());
+    v->user_created_ = false;
+    return v;
+  }
+  if (value.contains("tk") && value["tk"].is_number_integer()) {
+    const int64_t token = value["tk"].get<int64_t>();
+    if (auto remembered = context->ReturnForToken(token)) {
+      return remembered;
+    }
+    return Number(static_cast<double>(token));
+  }
+  if (value.contains("f") && value["f"].is_number_integer()) {
+    return RemoteFunction(context->id(), value["f"].get<int64_t>());
+  }
+  if (value.contains("a") && value["a"].is_array()) {
+    auto v = Make(Kind::kArray);
+    v->user_created_ = false;
+    for (const auto& element : value["a"]) {
+      v->elements_.push_back(FromPage(element, context, depth + 1));
+    }
+    return v;
+  }
+  if (value.contains("o") && value["o"].is_object()) {
+    auto v = Make(Kind::kObject);
+    v->user_created_ = false;
+    for (auto& [key, element] : value["o"].items()) {
+      v->properties_[key] = FromPage(element, context, depth + 1);
+    }
+    return v;
+  }
+  return Make(Kind::kUndefined);
+}
+
+json V8ValueImpl::ToPage(CefRefPtr<CefV8Value> value,
+                         int context_id,
+                         int depth) {
+  static const json kUndefined = {{"u", 1}};
+  if (!value || depth > kMaxDepth) {
+    return kUndefined;
+  }
+  auto* v = static_cast<V8ValueImpl*>(value.get());
+  switch (v->kind_) {
+    case Kind::kUndefined:
+      return kUndefined;
+    case Kind::kNull:
+      return nullptr;
+    case Kind::kBool:
+      return v->b_;
+    case Kind::kInt:
+    case Kind::kUInt:
+    case Kind::kDouble:
+      return {{"n", v->number_}};
+    case Kind::kDate:
+      return {{"n", static_cast<double>(v->date_.val) / 1000.0}};
+    case Kind::kString:
+      return v->string_;
+    case Kind::kFunction:
+      if (v->remote_handle_ && v->remote_context_ == context_id) {
+        return {{"f", v->remote_handle_}};
+      }
+      return kUndefined;
+    case Kind::kArray: {
+      json out = json::array();
+      for (auto& element : v->elements_) {
+        out.push_back(ToPage(element, context_id, depth + 1));
+      }
+      return {{"a", out}};
+    }
+    case Kind::kObject: {
+      if (v->global_of_) {
+        return kUndefined;
+      }
+      json out = json::object();
+      for (auto& [key, element] : v->properties_) {
+        out[key] = ToPage(element, context_id, depth + 1);
+      }
+      return {{"o", out}};
+    }
+  }
+  return kUndefined;
+}
+
+bool V8ValueImpl::IsInt() {
+  return (kind_ == Kind::kInt || kind_ == Kind::kUInt ||
+          kind_ == Kind::kDouble) &&
+         IsIntegral(number_) &&
+         number_ >= std::numeric_limits<int32_t>::min() &&
+         number_ <= std::numeric_limits<int32_t>::max();
+}
+
+bool V8ValueImpl::IsUInt() {
+  return (kind_ == Kind::kInt || kind_ == Kind::kUInt ||
+          kind_ == Kind::kDouble) &&
+         IsIntegral(number_) && number_ >= 0 &&
+         number_ <= std::numeric_limits<uint32_t>::max();
+}
+
+bool V8ValueImpl::IsDouble() {
+  return kind_ == Kind::kInt || kind_ == Kind::kUInt || kind_ == Kind::kDouble;
+}
+
+bool V8ValueImpl::IsObject() {
+  return kind_ == Kind::kObject || kind_ == Kind::kArray ||
+         kind_ == Kind::kFunction || kind_ == Kind::kDate;
+}
+
+bool V8ValueImpl::IsSame(CefRefPtr<CefV8Value> that) {
+  if (!that) {
+    return false;
+  }
+  if (that.get() == this) {
+    return true;
+  }
+  auto* other = static_cast<V8ValueImpl*>(that.get());
+  if (remote_handle_ && other->remote_handle_ == remote_handle_ &&
+      other->remote_context_ == remote_context_) {
+    return true;
+  }
+  return global_of_ && other->global_of_ == global_of_;
+}
+
+bool V8ValueImpl::GetBoolValue() {
+  switch (kind_) {
+    case Kind::kBool:
+      return b_;
+    case Kind::kInt:
+    case Kind::kUInt:
+    case Kind::kDouble:
+      return number_ != 0 && !std::isnan(number_);
+    case Kind::kString:
+      return !string_.empty();
+    case Kind::kUndefined:
+    case Kind::kNull:
+      return false;
+    default:
+      return true;
+  }
+}
+
+int32_t V8ValueImpl::GetIntValue() {
+  if (!IsDouble() || !std::isfinite(number_)) {
+    return kind_ == Kind::kBool ? b_ : 0;
+  }
+  double clamped = std::fmod(std::trunc(number_), 4294967296.0);
+  if (clamped < 0) {
+    clamped += 4294967296.0;
+  }
+  return static_cast<int32_t>(static_cast<uint32_t>(clamped));
+}
+
+uint32_t V8ValueImpl::GetUIntValue() {
+  return static_cast<uint32_t>(GetIntValue());
+}
+
+double V8ValueImpl::GetDoubleValue() {
+  if (IsDouble()) {
+    return number_;
+  }
+  return kind_ == Kind::kBool ? (b_ ? 1.0 : 0.0) : 0.0;
+}
+
+CefString V8ValueImpl::GetStringValue() {
+  return kind_ == Kind::kString ? string_ : std::string();
+}
+
+bool V8ValueImpl::HasValue(const CefString& key) {
+  return properties_.count(key.ToString()) > 0;
+}
+
+bool V8ValueImpl::HasValue(int index) {
+  return index >= 0 && static_cast<size_t>(index) < elements_.size();
+}
+
+bool V8ValueImpl::DeleteValue(const CefString& key) {
+  return properties_.erase(key.ToString()) > 0;
+}
+
+bool V8ValueImpl::DeleteValue(int index) {
+  if (!HasValue(index)) {
+    return false;
+  }
+  elements_[static_cast<size_t>(index)] = Make(Kind::kUndefined);
+  return true;
+}
+
+CefRefPtr<CefV8Value> V8ValueImpl::GetValue(const CefString& key) {
+  if (!IsObject()) {
+    return nullptr;
+  }
+  auto it = properties_.find(key.ToString());
+  if (it == properties_.end()) {
+    return Make(Kind::kUndefined);
+  }
+  return it->second;
+}
+
+CefRefPtr<CefV8Value> V8ValueImpl::GetValue(int index) {
+  if (kind_ != Kind::kArray) {
+    return nullptr;
+  }
+  if (!HasValue(index)) {
+    return Make(Kind::kUndefined);
+  }
+  return elements_[static_cast<size_t>(index)];
+}
+
+bool V8ValueImpl::SetValue(const CefString& key,
+                           CefRefPtr<CefV8Value> value,
+                           PropertyAttribute attribute) {
+  if (!IsObject() || !value) {
+    return false;
+  }
+  const std::string name = key.ToString();
+  properties_[name] = value;
+  if (global_of_) {
+    auto context = FindContext(global_of_);
+    auto* renderer = RendererProcess::Get();
+    if (!context || !context->IsValid() || !renderer) {
+      return false;
+    }
+    auto* v = static_cast<V8ValueImpl*>(value.get());
+    json install = {{"t", "install"},
+                    {"c", global_of_},
+                    {"k", name},
+                    {"attr", static_cast<int>(attribute)}};
+    if (v->kind_ == Kind::kFunction && v->handler_) {
+      install["fn"] = true;
+    } else {
+      install["v"] = ToPage(value, global_of_);
+    }
+    renderer->Send(install);
+  }
+  return true;
+}
+
+bool V8ValueImpl::SetValue(int index, CefRefPtr<CefV8Value> value) {
+  if (kind_ != Kind::kArray || index < 0 || !value) {
+    return false;
+  }
+  if (static_cast<size_t>(index) >= elements_.size()) {
+    elements_.resize(static_cast<size_t>(index) + 1, Make(Kind::kUndefined));
+  }
+  elements_[static_cast<size_t>(index)] = value;
+  return true;
+}
+
+bool V8ValueImpl::SetValue(const CefString& /*key*/,
+                           PropertyAttribute /*attribute*/) {
+  // Accessor properties need a CefV8Accessor; the runtime has none.
+  return false;
+}
+
+bool V8ValueImpl::GetKeys(std::vector<CefString>& keys) {
+  if (!IsObject()) {
+    return false;
+  }
+  keys.clear();
+  if (kind_ == Kind::kArray) {
+    for (size_t i = 0; i < elements_.size(); ++i) {
+      keys.push_back(std::to_string(i));
+    }
+  }
+  for (auto& [key, value] : properties_) {
+    keys.push_back(key);
+  }
+  return true;
+}
+
+bool V8ValueImpl::SetUserData(CefRefPtr<CefBaseRefCounted> user_data) {
+  if (!IsObject()) {
+    return false;
+  }
+  user_data_ = user_data;
+  return true;
+}
+
+int V8ValueImpl::GetArrayLength() {
+  return kind_ == Kind::kArray ? static_cast<int>(elements_.size()) : 0;
+}
+
+CefRefPtr<CefV8Value> V8ValueImpl::ExecuteFunction(
+    CefRefPtr<CefV8Value> object,
+    const CefV8ValueList& arguments) {
+  return ExecuteFunctionWithContext(nullptr, object, arguments);
+}
+
+CefRefPtr<CefV8Value> V8ValueImpl::ExecuteFunctionWithContext(
+    CefRefPtr<CefV8Context> context,
+    CefRefPtr<CefV8Value> object,
+    const CefV8ValueList& arguments) {
+  if (kind_ != Kind::kFunction) {
+    return nullptr;
+  }
+  if (handler_) {
+    CefRefPtr<V8ContextImpl> impl =
+        context ? static_cast<V8ContextImpl*>(context.get())
+                : (ContextStack().empty() ? nullptr : ContextStack().back());
+    if (impl) {
+      PushCurrentContext(impl);
+    }
+    CefRefPtr<CefV8Value> retval;
+    CefString exception;
+    handler_->Execute(function_name_, object, arguments, retval, exception);
+    if (impl) {
+      PopCurrentContext();
+    }
+    if (!exception.empty()) {
+      return nullptr;
+    }
+    return retval ? retval : CefRefPtr<CefV8Value>(Make(Kind::kUndefined));
+  }
+  // A page function: it runs in its own context, later, on the page's
+  // thread. Its return value does not come back.
+  auto target = FindContext(remote_context_);
+  auto* renderer = RendererProcess::Get();
+  if (!target || !target->IsValid() || !renderer) {
+    return nullptr;
+  }
+  json args = json::array();
+  for (const auto& arg : arguments) {
+    args.push_back(ToPage(arg, remote_context_));
+  }
+  renderer->Send({{"t", "invoke"},
+                  {"c", remote_context_},
+                  {"h", remote_handle_},
+                  {"a", args}});
+  return Make(Kind::kUndefined);
+}
+
+// ----------------------------------------------------------- V8ContextImpl
+
+V8ContextImpl::V8ContextImpl(int id,
+                             CefRefPtr<CefBrowser> browser,
+                             CefRefPtr<CefFrame> frame)
+    : id_(id),
+      browser_(browser),
+      frame_(frame),
+      global_(V8ValueImpl::GlobalOf(id)) {}
+
+void V8ContextImpl::RememberReturn(int64_t token, CefRefPtr<CefV8Value> value) {
+  // A bounded memory: the page keeps few return values for long.
+  if (returns_.size() >= 4096) {
+    returns_.erase(returns_.begin());
+  }
+  returns_[token] = value;
+}
+
+CefRefPtr<CefV8Value> V8ContextImpl::ReturnForToken(int64_t token) {
+  auto it = returns_.find(token);
+  return it == returns_.end() ? nullptr : it->second;
+}
+
+CefRefPtr<CefV8Value> V8ContextImpl::GlobalProperty(const std::string& key) {
+  return global_->HasValue(key) ? global_->GetValue(key) : nullptr;
+}
+
+CefRefPtr<CefTaskRunner> V8ContextImpl::GetTaskRunner() {
+  return CefTaskRunner::GetForThread(TID_RENDERER);
+}
+
+bool V8ContextImpl::Enter() {
+  if (!valid_) {
+    return false;
+  }
+  PushCurrentContext(this);
+  return true;
+}
+
+bool V8ContextImpl::Exit() {
+  auto& stack = ContextStack();
+  if (stack.empty() || stack.back().get() != this) {
+    return false;
+  }
+  stack.pop_back();
+  return true;
+}
+
+bool V8ContextImpl::IsSame(CefRefPtr<CefV8Context> that) {
+  return that && static_cast<V8ContextImpl*>(that.get())->id_ == id_;
+}
+
+bool V8ContextImpl::Eval(const CefString& code,
+                         const CefString& /*script_url*/,
+                         int /*start_line*/,
+                         CefRefPtr<CefV8Value>& retval,
+                         CefRefPtr<CefV8Exception>& exception) {
+  auto* renderer = RendererProcess::Get();
+  if (!valid_ || !renderer) {
+    return false;
+  }
+  // Runs in the page, later; its result does not come back.
+  renderer->Send({{"t", "eval"}, {"c", id_}, {"code", code.ToString()}});
+  retval = V8ValueImpl::Make(V8ValueImpl::Kind::kUndefined);
+  exception = nullptr;
+  return true;
+}
+
+}  // namespace runtime::engine
+
+// ---------------------------------------------------------------- statics
+
+using runtime::engine::V8ValueImpl;
+
+CefRefPtr<CefV8Context> CefV8Context::GetCurrentContext() {
+  auto& stack = runtime::engine::ContextStack();
+  return stack.empty() ? nullptr : stack.back().get();
+}
+
+CefRefPtr<CefV8Context> CefV8Context::GetEnteredContext() {
+  return GetCurrentContext();
+}
+
+bool CefV8Context::InContext() {
+  return !runtime::engine::ContextStack().empty();
+}
+
+CefRefPtr<CefV8Value> CefV8Value::CreateUndefined() {
+  return V8ValueImpl::Make(V8ValueImpl::Kind::kUndefined).get();
+}
+
+CefRefPtr<CefV8Value> CefV8Value::CreateNull() {
+  return V8ValueImpl::Make(V8ValueImpl::Kind::kNull).get();
+}
+
+CefRefPtr<CefV8Value> CefV8Value::CreateBool(bool value) {
+  auto v = V8ValueImpl::Make(V8ValueImpl::Kind::kBool);
+  v->b_ = value;
+  return v.get();
+}
+
+CefRefPtr<CefV8Value> CefV8Value::CreateInt(int32_t value) {
+  auto v = V8ValueImpl::Make(V8ValueImpl::Kind::kInt);
+  v->number_ = value;
+  return v.get();
+}
+
+CefRefPtr<CefV8Value> CefV8Value::CreateUInt(uint32_t value) {
+  auto v = V8ValueImpl::Make(V8ValueImpl::Kind::kUInt);
+  v->number_ = value;
+  return v.get();
+}
+
+CefRefPtr<CefV8Value> CefV8Value::CreateDouble(double value) {
+  auto v = V8ValueImpl::Make(V8ValueImpl::Kind::kDouble);
+  v->number_ = value;
+  return v.get();
+}
+
+CefRefPtr<CefV8Value> CefV8Value::CreateDate(CefBaseTime date) {
+  auto v = V8ValueImpl::Make(V8ValueImpl::Kind::kDate);
+  v->date_ = date;
+  return v.get();
+}
+
+CefRefPtr<CefV8Value> CefV8Value::CreateString(const CefString& value) {
+  auto v = V8ValueImpl::Make(V8ValueImpl::Kind::kString);
+  v->string_ = value.ToString();
+  return v.get();
+}
+
+CefRefPtr<CefV8Value> CefV8Value::CreateObject(
+    CefRefPtr<CefV8Accessor> /*accessor*/,
+    CefRefPtr<CefV8Interceptor> /*interceptor*/) {
+  return V8ValueImpl::Make(V8ValueImpl::Kind::kObject).get();
+}
+
+CefRefPtr<CefV8Value> CefV8Value::CreateArray(int length) {
+  auto v = V8ValueImpl::Make(V8ValueImpl::Kind::kArray);
+  for (int i = 0; i < length; ++i) {
+    v->SetValue(i, V8ValueImpl::Make(V8ValueImpl::Kind::kUndefined).get());
+  }
+  return v.get();
+}
+
+CefRefPtr<CefV8Value> CefV8Value::CreateFunction(
+    const CefString& name,
+    CefRefPtr<CefV8Handler> handler) {
+  if (!handler) {
+    return nullptr;
+  }
+  return V8ValueImpl::NativeFunction(name.ToString(), handler).get();
+}

@@ -1,0 +1,204 @@
+#ifndef CEF_RUNTIME_ENGINE_RENDERER_V8_H_
+#define CEF_RUNTIME_ENGINE_RENDERER_V8_H_
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "include/cef_browser.h"
+#include "include/cef_frame.h"
+#include "include/cef_v8.h"
+
+namespace runtime::engine {
+
+class V8ContextImpl;
+
+// A JavaScript value as the renderer helper knows it. Values that the
+// renderer makes (Create*) live here; page functions handed to it are
+// remote references into their context, called through the browser
+// process; a context's global object forwards what is set on it to the page.
+class V8ValueImpl : public CefV8Value {
+ public:
+  enum class Kind {
+    kUndefined,
+    kNull,
+    kBool,
+    kInt,
+    kUInt,
+    kDouble,
+    kDate,
+    kString,
+    kObject,
+    kArray,
+    kFunction,
+  };
+
+  explicit V8ValueImpl(Kind kind) : kind_(kind) {}
+
+  static CefRefPtr<V8ValueImpl> Make(Kind kind) {
+    return new V8ValueImpl(kind);
+  }
+  static CefRefPtr<V8ValueImpl> NativeFunction(const std::string& name,
+                                               CefRefPtr<CefV8Handler> handler);
+  static CefRefPtr<V8ValueImpl> RemoteFunction(int context_id, int64_t handle);
+  static CefRefPtr<V8ValueImpl> GlobalOf(int context_id);
+
+  // From the page's encoding (see the bridge script) to a value of
+  // `context_id`; and back.
+  static CefRefPtr<CefV8Value> FromPage(const nlohmann::json& value,
+                                        V8ContextImpl* context,
+                                        int depth = 0);
+  static nlohmann::json ToPage(CefRefPtr<CefV8Value> value,
+                               int context_id,
+                               int depth = 0);
+
+  Kind kind() const { return kind_; }
+  int64_t remote_handle() const { return remote_handle_; }
+  int remote_context() const { return remote_context_; }
+
+  // CefV8Value:
+  bool IsValid() override { return true; }
+  bool IsUndefined() override { return kind_ == Kind::kUndefined; }
+  bool IsNull() override { return kind_ == Kind::kNull; }
+  bool IsBool() override { return kind_ == Kind::kBool; }
+  bool IsInt() override;
+  bool IsUInt() override;
+  bool IsDouble() override;
+  bool IsDate() override { return kind_ == Kind::kDate; }
+  bool IsString() override { return kind_ == Kind::kString; }
+  bool IsObject() override;
+  bool IsArray() override { return kind_ == Kind::kArray; }
+  bool IsArrayBuffer() override { return false; }
+  bool IsFunction() override { return kind_ == Kind::kFunction; }
+  bool IsPromise() override { return false; }
+  bool IsSame(CefRefPtr<CefV8Value> that) override;
+  bool GetBoolValue() override;
+  int32_t GetIntValue() override;
+  uint32_t GetUIntValue() override;
+  double GetDoubleValue() override;
+  CefBaseTime GetDateValue() override { return date_; }
+  CefString GetStringValue() override;
+  bool IsUserCreated() override { return user_created_; }
+  bool HasException() override { return false; }
+  CefRefPtr<CefV8Exception> GetException() override { return nullptr; }
+  bool ClearException() override { return true; }
+  bool WillRethrowExceptions() override { return rethrow_; }
+  bool SetRethrowExceptions(bool rethrow) override {
+    rethrow_ = rethrow;
+    return true;
+  }
+  bool HasValue(const CefString& key) override;
+  bool HasValue(int index) override;
+  bool DeleteValue(const CefString& key) override;
+  bool DeleteValue(int index) override;
+  CefRefPtr<CefV8Value> GetValue(const CefString& key) override;
+  CefRefPtr<CefV8Value> GetValue(int index) override;
+  bool SetValue(const CefString& key,
+                CefRefPtr<CefV8Value> value,
+                PropertyAttribute attribute) override;
+  bool SetValue(int index, CefRefPtr<CefV8Value> value) override;
+  bool SetValue(const CefString& key, PropertyAttribute attribute) override;
+  bool GetKeys(std::vector<CefString>& keys) override;
+  bool SetUserData(CefRefPtr<CefBaseRefCounted> user_data) override;
+  CefRefPtr<CefBaseRefCounted> GetUserData() override { return user_data_; }
+  int GetExternallyAllocatedMemory() override { return 0; }
+  int AdjustExternallyAllocatedMemory(int /*change_in_bytes*/) override {
+    return 0;
+  }
+  int GetArrayLength() override;
+  CefRefPtr<CefV8ArrayBufferReleaseCallback> GetArrayBufferReleaseCallback()
+      override {
+    return nullptr;
+  }
+  bool NeuterArrayBuffer() override { return false; }
+  size_t GetArrayBufferByteLength() override { return 0; }
+  void* GetArrayBufferData() override { return nullptr; }
+  CefString GetFunctionName() override { return function_name_; }
+  CefRefPtr<CefV8Handler> GetFunctionHandler() override { return handler_; }
+  CefRefPtr<CefV8Value> ExecuteFunction(
+      CefRefPtr<CefV8Value> object,
+      const CefV8ValueList& arguments) override;
+  CefRefPtr<CefV8Value> ExecuteFunctionWithContext(
+      CefRefPtr<CefV8Context> context,
+      CefRefPtr<CefV8Value> object,
+      const CefV8ValueList& arguments) override;
+  bool ResolvePromise(CefRefPtr<CefV8Value> /*arg*/) override { return false; }
+  bool RejectPromise(const CefString& /*errorMsg*/) override { return false; }
+
+  // Set by the Create* functions.
+  bool b_ = false;
+  double number_ = 0;
+  std::string string_;
+  CefBaseTime date_;
+  bool user_created_ = true;
+
+ private:
+  Kind kind_;
+  bool rethrow_ = false;
+  std::map<std::string, CefRefPtr<CefV8Value>> properties_;
+  std::vector<CefRefPtr<CefV8Value>> elements_;
+  CefRefPtr<CefBaseRefCounted> user_data_;
+  std::string function_name_;
+  CefRefPtr<CefV8Handler> handler_;
+  int remote_context_ = 0;
+  int64_t remote_handle_ = 0;
+  int global_of_ = 0;
+
+  IMPLEMENT_REFCOUNTING(V8ValueImpl);
+};
+
+// One main-world JavaScript context of a frame.
+class V8ContextImpl : public CefV8Context {
+ public:
+  V8ContextImpl(int id,
+                CefRefPtr<CefBrowser> browser,
+                CefRefPtr<CefFrame> frame);
+
+  int id() const { return id_; }
+  void Invalidate() { valid_ = false; }
+
+  // Values the page got as return values of native functions, by the token
+  // the page holds in their place.
+  void RememberReturn(int64_t token, CefRefPtr<CefV8Value> value);
+  CefRefPtr<CefV8Value> ReturnForToken(int64_t token);
+
+  // The function installed as a global property, for calls from the page.
+  CefRefPtr<CefV8Value> GlobalProperty(const std::string& key);
+
+  CefRefPtr<CefTaskRunner> GetTaskRunner() override;
+  bool IsValid() override { return valid_; }
+  CefRefPtr<CefBrowser> GetBrowser() override { return browser_; }
+  CefRefPtr<CefFrame> GetFrame() override { return frame_; }
+  CefRefPtr<CefV8Value> GetGlobal() override { return global_.get(); }
+  bool Enter() override;
+  bool Exit() override;
+  bool IsSame(CefRefPtr<CefV8Context> that) override;
+  bool Eval(const CefString& code,
+            const CefString& script_url,
+            int start_line,
+            CefRefPtr<CefV8Value>& retval,
+            CefRefPtr<CefV8Exception>& exception) override;
+
+ private:
+  const int id_;
+  bool valid_ = true;
+  CefRefPtr<CefBrowser> browser_;
+  CefRefPtr<CefFrame> frame_;
+  CefRefPtr<V8ValueImpl> global_;
+  std::map<int64_t, CefRefPtr<CefV8Value>> returns_;
+
+  IMPLEMENT_REFCOUNTING(V8ContextImpl);
+};
+
+// The context stack of the renderer's main thread.
+std::vector<CefRefPtr<V8ContextImpl>>& ContextStack();
+void PushCurrentContext(CefRefPtr<V8ContextImpl> context);
+void PopCurrentContext();
+CefRefPtr<V8ContextImpl> FindContext(int id);
+
+}  // namespace runtime::engine
+
+#endif  // CEF_RUNTIME_ENGINE_RENDERER_V8_H_
