@@ -36,10 +36,15 @@
 #include "include/cef_app.h"
 #include "include/cef_browser.h"
 #include "include/cef_client.h"
+#include "include/cef_context_menu_handler.h"
 #include "include/cef_cookie.h"
+#include "include/cef_keyboard_handler.h"
+#include "include/cef_render_process_handler.h"
 #include "include/cef_resource_handler.h"
+#include "include/cef_v8.h"
 #include "include/views/cef_browser_view.h"
 #include "include/views/cef_window.h"
+#include "include/wrapper/cef_message_router.h"
 
 namespace {
 
@@ -62,6 +67,13 @@ void Print(const std::string& line) {
 int Flag(bool value) {
   return value ? 1 : 0;
 }
+
+constexpr char kRouterFrame[] = R"(<!DOCTYPE html><script>
+const n = location.search.slice(1);
+cefQuery({request: 'echo:' + n,
+    onSuccess: (r) => parent.postMessage({frame: n, result: 'ok ' + r}, '*'),
+    onFailure: (c) => parent.postMessage({frame: n, result: 'fail ' + c}, '*')});
+</script>)";
 
 struct Page {
   const char* mime;
@@ -100,6 +112,55 @@ report();
         nullptr}},
       {"https://probe.test/plain.html",
        {"text/html", "<title>plain</title><body>plain</body>", nullptr}},
+      {"https://probe.test/router.html",
+       {"text/html", R"(<!DOCTYPE html>
+<title>router</title><script>
+const results = {};
+const report = () => { document.title = 'router ' + JSON.stringify(results); };
+const ask = (name, request) => cefQuery({request,
+    onSuccess: (r) => { results[name] = 'ok ' + r; report(); },
+    onFailure: (c, m) => { results[name] = 'fail ' + c + ' ' + m; report(); }});
+ask('main', 'echo:main');
+ask('failure', 'fail:1101:Unable to parse');
+ask('unclaimed', 'nobody');
+const held = ask('canceled', 'hold:cancel');
+cefQueryCancel(held);
+window.addEventListener('message', (e) => {
+  if (e.data && e.data.frame) { results[e.data.frame] = e.data.result; report(); }
+});
+registerProbeHandler((a, b, c) => {
+  results.event = [a, b, c, typeof c]; report(); });
+report();
+</script>
+<iframe src="https://probe.test/router_frame.html?same"></iframe>
+<iframe src="https://frame.test/router_frame.html?cross"></iframe>)",
+        nullptr}},
+      {"https://probe.test/router_frame.html",
+       {"text/html", kRouterFrame, nullptr}},
+      {"https://frame.test/router_frame.html",
+       {"text/html", kRouterFrame, nullptr}},
+      {"https://probe.test/router_nav.html",
+       {"text/html", R"(<!DOCTYPE html>
+<title>nav</title><script>
+cefQuery({request: 'hold:nav', onSuccess: () => {}, onFailure: () => {}});
+setTimeout(() => { location.href = '/plain.html'; }, 500);
+</script>)",
+        nullptr}},
+      {"https://probe.test/keys.html",
+       {"text/html", R"(<!DOCTYPE html>
+<title>keys</title><body style="margin:0;height:100vh;background:#08f"><script>
+const loads = Number(sessionStorage.getItem('loads') || 0) + 1;
+sessionStorage.setItem('loads', loads);
+const seen = [];
+const report = () => {
+  document.title = 'keys loads=' + loads + ' seen=' + seen.join(','); };
+window.addEventListener('keydown', (e) => {
+  seen.push((e.ctrlKey ? 'ctrl+' : '') + (e.altKey ? 'alt+' : '') + e.key);
+  report();
+});
+report();
+</script></body>)",
+        nullptr}},
   };
   return pages;
 }
@@ -170,6 +231,49 @@ class CookiePrinter : public CefCookieVisitor {
   IMPLEMENT_REFCOUNTING(CookiePrinter);
 };
 
+// Answers the pages' queries: "echo:X" succeeds with X's text, "fail:N:M"
+// fails with code N and message M, "hold:..." stays pending until it is
+// cancelled; anything else is not claimed.
+class QueryHandler : public CefMessageRouterBrowserSide::Handler {
+ public:
+  bool OnQuery(CefRefPtr<CefBrowser> browser,
+               CefRefPtr<CefFrame> frame,
+               int64_t query_id,
+               const CefString& request,
+               bool persistent,
+               CefRefPtr<Callback> callback) override {
+    const std::string text = request.ToString();
+    Print("QUERY " + text + " main=" + std::to_string(Flag(frame->IsMain())) +
+          " ui=" + std::to_string(Flag(CefCurrentlyOn(TID_UI))));
+    if (text.starts_with("echo:")) {
+      callback->Success(text);
+      return true;
+    }
+    if (text.starts_with("fail:")) {
+      auto colon = text.find(':', 5);
+      callback->Failure(std::stoi(text.substr(5, colon - 5)),
+                        text.substr(colon + 1));
+      return true;
+    }
+    if (text.starts_with("hold:")) {
+      held_[query_id] = text;
+      Print("QUERY_PENDING " + text);
+      return true;
+    }
+    return false;
+  }
+
+  void OnQueryCanceled(CefRefPtr<CefBrowser> browser,
+                       CefRefPtr<CefFrame> frame,
+                       int64_t query_id) override {
+    Print("QUERY_CANCELED " + held_[query_id]);
+    held_.erase(query_id);
+  }
+
+ private:
+  std::map<int64_t, std::string> held_;
+};
+
 class WindowDelegate;
 
 class Client : public CefClient,
@@ -178,8 +282,63 @@ class Client : public CefClient,
                public CefDisplayHandler,
                public CefRequestHandler,
                public CefResourceRequestHandler,
-               public CefRenderHandler {
+               public CefRenderHandler,
+               public CefKeyboardHandler,
+               public CefContextMenuHandler {
  public:
+  Client() {
+    router_ = CefMessageRouterBrowserSide::Create(CefMessageRouterConfig());
+    router_->AddHandler(&query_handler_, false);
+  }
+
+  CefRefPtr<CefKeyboardHandler> GetKeyboardHandler() override {
+    return Has("keys") ? this : nullptr;
+  }
+  CefRefPtr<CefContextMenuHandler> GetContextMenuHandler() override {
+    return Has("clear-menu") ? this : nullptr;
+  }
+
+  bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
+                                CefRefPtr<CefFrame> frame,
+                                CefProcessId source_process,
+                                CefRefPtr<CefProcessMessage> message) override {
+    if (message->GetName() == "probe-ack") {
+      auto args = message->GetArgumentList();
+      Print("MSG probe-ack " + args->GetString(0).ToString() + " " +
+            std::to_string(args->GetInt(1)) + " " +
+            std::to_string(Flag(args->GetBool(2))) + " " +
+            std::to_string(args->GetDouble(3)) +
+            " main=" + std::to_string(Flag(frame->IsMain())) +
+            " ui=" + std::to_string(Flag(CefCurrentlyOn(TID_UI))));
+      return true;
+    }
+    return router_->OnProcessMessageReceived(browser, frame, source_process,
+                                             message);
+  }
+
+  bool OnPreKeyEvent(CefRefPtr<CefBrowser> browser,
+                     const CefKeyEvent& event,
+                     CefEventHandle os_event,
+                     bool* is_keyboard_shortcut) override {
+    const bool alt = (event.modifiers & EVENTFLAG_ALT_DOWN) != 0;
+    // F5 (0x74) and Alt+F4 (0x73) are swallowed; everything else goes on.
+    const bool swallow = event.windows_key_code == 0x74 ||
+                         (event.windows_key_code == 0x73 && alt);
+    Print("KEY type=" + std::to_string(static_cast<int>(event.type)) +
+          " code=" + std::to_string(event.windows_key_code) +
+          " alt=" + std::to_string(Flag(alt)) +
+          " swallow=" + std::to_string(Flag(swallow)) +
+          " ui=" + std::to_string(Flag(CefCurrentlyOn(TID_UI))));
+    return swallow;
+  }
+
+  void OnBeforeContextMenu(CefRefPtr<CefBrowser> browser,
+                           CefRefPtr<CefFrame> frame,
+                           CefRefPtr<CefContextMenuParams> params,
+                           CefRefPtr<CefMenuModel> model) override {
+    model->Clear();
+  }
+
   CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
   CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
   CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
@@ -205,6 +364,7 @@ class Client : public CefClient,
   }
 
   void OnBeforeClose(CefRefPtr<CefBrowser> browser) override {
+    router_->OnBeforeClose(browser);
     Print("BEFORE_CLOSE");
     browser_ = nullptr;
     CefQuitMessageLoop();
@@ -220,6 +380,14 @@ class Client : public CefClient,
       return;
     }
     first_load_done_ = true;
+    if (Has("send-event")) {
+      auto message = CefProcessMessage::Create("probe-event");
+      auto args = message->GetArgumentList();
+      args->SetString(0, frame->GetURL());
+      args->SetString(1, "started");
+      args->SetInt(2, 42);
+      frame->SendProcessMessage(PID_RENDERER, message);
+    }
     if (Has("zoom")) {
       browser->GetHost()->SetZoomLevel(std::stod(Get("zoom")));
       CefRefPtr<CefFrame> main = frame;
@@ -262,7 +430,16 @@ class Client : public CefClient,
                       bool is_redirect) override {
     Print("BEFORE_BROWSE " + request->GetURL().ToString() +
           " ui=" + std::to_string(Flag(CefCurrentlyOn(TID_UI))));
+    router_->OnBeforeBrowse(browser, frame);
     return false;
+  }
+
+  void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser,
+                                 TerminationStatus status,
+                                 int error_code,
+                                 const CefString& error_string) override {
+    Print("RENDERER_GONE status=" + std::to_string(static_cast<int>(status)));
+    router_->OnRenderProcessTerminated(browser);
   }
 
   CefRefPtr<CefResourceRequestHandler> GetResourceRequestHandler(
@@ -318,6 +495,8 @@ class Client : public CefClient,
 
   CefRefPtr<CefBrowser> browser_;
   bool first_load_done_ = false;
+  CefRefPtr<CefMessageRouterBrowserSide> router_;
+  QueryHandler query_handler_;
   IMPLEMENT_REFCOUNTING(Client);
 };
 
@@ -348,16 +527,97 @@ class WindowDelegate : public CefWindowDelegate {
     Print("CAN_CLOSE");
     return true;
   }
+  cef_runtime_style_t GetWindowRuntimeStyle() override {
+    return Has("alloy") ? CEF_RUNTIME_STYLE_ALLOY : CEF_RUNTIME_STYLE_DEFAULT;
+  }
 
  private:
   CefRefPtr<CefBrowserView> view_;
   IMPLEMENT_REFCOUNTING(WindowDelegate);
 };
 
-class App : public CefApp, public CefBrowserProcessHandler {
+// Renderer side: registerProbeHandler(fn) keeps fn; a "probe-event"
+// process message calls every kept function with its (string, string, int)
+// arguments and is acknowledged with "probe-ack".
+class ProbeV8Handler : public CefV8Handler {
+ public:
+  bool Execute(const CefString& name,
+               CefRefPtr<CefV8Value> object,
+               const CefV8ValueList& arguments,
+               CefRefPtr<CefV8Value>& retval,
+               CefString& exception) override {
+    if (name != "registerProbeHandler" || arguments.size() != 1 ||
+        !arguments[0]->IsFunction()) {
+      return false;
+    }
+    registered.push_back({arguments[0], CefV8Context::GetCurrentContext()});
+    return true;
+  }
+  std::vector<std::pair<CefRefPtr<CefV8Value>, CefRefPtr<CefV8Context>>>
+      registered;
+  IMPLEMENT_REFCOUNTING(ProbeV8Handler);
+};
+
+class App : public CefApp,
+            public CefBrowserProcessHandler,
+            public CefRenderProcessHandler {
  public:
   CefRefPtr<CefBrowserProcessHandler> GetBrowserProcessHandler() override {
     return this;
+  }
+  CefRefPtr<CefRenderProcessHandler> GetRenderProcessHandler() override {
+    return this;
+  }
+
+  void OnWebKitInitialized() override {
+    router_ = CefMessageRouterRendererSide::Create(CefMessageRouterConfig());
+    v8_handler_ = new ProbeV8Handler();
+  }
+
+  void OnContextCreated(CefRefPtr<CefBrowser> browser,
+                        CefRefPtr<CefFrame> frame,
+                        CefRefPtr<CefV8Context> context) override {
+    context->GetGlobal()->SetValue(
+        "registerProbeHandler",
+        CefV8Value::CreateFunction("registerProbeHandler", v8_handler_),
+        V8_PROPERTY_ATTRIBUTE_NONE);
+    router_->OnContextCreated(browser, frame, context);
+  }
+
+  void OnContextReleased(CefRefPtr<CefBrowser> browser,
+                         CefRefPtr<CefFrame> frame,
+                         CefRefPtr<CefV8Context> context) override {
+    router_->OnContextReleased(browser, frame, context);
+  }
+
+  bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
+                                CefRefPtr<CefFrame> frame,
+                                CefProcessId source_process,
+                                CefRefPtr<CefProcessMessage> message) override {
+    if (message->GetName() != "probe-event") {
+      return router_->OnProcessMessageReceived(browser, frame, source_process,
+                                               message);
+    }
+    auto args = message->GetArgumentList();
+    for (auto& [function, context] : v8_handler_->registered) {
+      if (!context->IsValid()) {
+        continue;
+      }
+      context->Enter();
+      function->ExecuteFunction(nullptr,
+                                {CefV8Value::CreateString(args->GetString(0)),
+                                 CefV8Value::CreateString(args->GetString(1)),
+                                 CefV8Value::CreateInt(args->GetInt(2))});
+      context->Exit();
+    }
+    auto ack = CefProcessMessage::Create("probe-ack");
+    auto ack_args = ack->GetArgumentList();
+    ack_args->SetString(0, "ack");
+    ack_args->SetInt(1, 5);
+    ack_args->SetBool(2, true);
+    ack_args->SetDouble(3, 2.5);
+    frame->SendProcessMessage(PID_BROWSER, ack);
+    return true;
   }
 
   void OnContextInitialized() override {
@@ -386,6 +646,9 @@ class App : public CefApp, public CefBrowserProcessHandler {
     return true;
   }
 
+ private:
+  CefRefPtr<CefMessageRouterRendererSide> router_;
+  CefRefPtr<ProbeV8Handler> v8_handler_;
   IMPLEMENT_REFCOUNTING(App);
 };
 

@@ -108,3 +108,46 @@ void XTestDisplay::PressKey(const char* keysym_name) {
   XTestFakeKeyEvent(display_, code, False, 0);
   XFlush(display_);
 }
+
+void XTestDisplay::PressChord(const std::vector<const char*>& keysym_names) {
+  std::vector<KeyCode> codes;
+  for (const char* name : keysym_names) {
+    codes.push_back(XKeysymToKeycode(display_, XStringToKeysym(name)));
+  }
+  for (KeyCode code : codes) {
+    XTestFakeKeyEvent(display_, code, True, 0);
+  }
+  for (auto it = codes.rbegin(); it != codes.rend(); ++it) {
+    XTestFakeKeyEvent(display_, *it, False, 0);
+  }
+  XFlush(display_);
+}
+
+void XTestDisplay::RightClick(int x, int y) {
+  XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, 0);
+  XTestFakeButtonEvent(display_, 3, True, 0);
+  XTestFakeButtonEvent(display_, 3, False, 0);
+  XFlush(display_);
+}
+
+std::vector<unsigned long> XTestDisplay::MappedTopLevels() {
+  std::vector<unsigned long> result;
+  Window root, parent;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent,
+                  &children, &count)) {
+    return result;
+  }
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display_, children[i], &attributes) &&
+        attributes.map_state == IsViewable) {
+      result.push_back(children[i]);
+    }
+  }
+  if (children) {
+    XFree(children);
+  }
+  return result;
+}

@@ -28,6 +28,11 @@ class XTestDisplay {
   void RequestClose(unsigned long window);
   void Iconify(unsigned long window);
   void PressKey(const char* keysym_name);
+  // Presses the keys in order and releases them in reverse ("Alt_L", "F4").
+  void PressChord(const std::vector<const char*>& keysym_names);
+  void RightClick(int x, int y);
+  // The mapped children of the root window (top-level and menu windows).
+  std::vector<unsigned long> MappedTopLevels();
 
  private:
   Display* display_ = nullptr;

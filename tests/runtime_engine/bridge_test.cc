@@ -1,0 +1,208 @@
+// End-to-end tests of the page bridge: the renderer helper process, queries
+// through the message router from every kind of frame, V8 functions of
+// renderer code, process messages, the key filter, Alloy style's missing
+// browser shortcuts and the suppressed context menu.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "runtime_engine/probe_process.h"
+#include "runtime_engine/x_helpers.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The page's own report of its queries (see router.html in the probe).
+std::string ResultOf(const std::string& title, const std::string& name) {
+  auto start = title.find("\"" + name + "\":");
+  if (start == std::string::npos) {
+    return "";
+  }
+  start += name.size() + 3;
+  if (title[start] == '"') {
+    return title.substr(start + 1, title.find('"', start + 1) - start - 1);
+  }
+  return title.substr(start, title.find_first_of(",}", start) - start);
+}
+
+std::vector<std::string> RendererHelpersOf(pid_t parent) {
+  std::vector<std::string> helpers;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string pid, comm, state, ppid;
+    if (!(stat >> pid >> comm >> state >> ppid) ||
+        ppid != std::to_string(parent)) {
+      continue;
+    }
+    std::ifstream cmdline(entry.path() / "cmdline");
+    std::string text((std::istreambuf_iterator<char>(cmdline)),
+                     std::istreambuf_iterator<char>());
+    std::replace(text.begin(), text.end(), '\0', ' ');
+    if (text.find("--type=renderer") != std::string::npos) {
+      std::error_code error;
+      helpers.push_back(
+          std::filesystem::read_symlink(entry.path() / "exe", error).string());
+    }
+  }
+  return helpers;
+}
+
+class BridgeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(x_.ok()) << "no X display";
+    ASSERT_EQ(access("/usr/lib/chromium/chromium", X_OK), 0)
+        << "Chromium is not installed";
+  }
+
+  std::unique_ptr<ProbeProcess> Start(std::vector<std::string> args) {
+    std::vector<std::string> argv = {ENGINE_PROBE_PATH,
+                                     "--cache=" + cache_.path()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return std::make_unique<ProbeProcess>(argv);
+  }
+
+  TempFolder cache_;
+  XTestDisplay x_;
+};
+
+TEST_F(BridgeTest, RendererHelperIsTheSameProgram) {
+  auto probe = Start({"--url=https://probe.test/plain.html"});
+  ASSERT_TRUE(probe->WaitFor("LOAD_END main=1", 60s));
+  auto helpers = RendererHelpersOf(probe->pid());
+  ASSERT_EQ(helpers.size(), 1u);
+  EXPECT_EQ(helpers[0], std::filesystem::canonical(ENGINE_PROBE_PATH).string());
+}
+
+TEST_F(BridgeTest, QueriesRoundTripFromEveryFrame) {
+  auto probe = Start({"--url=https://probe.test/router.html"});
+  auto title = probe->WaitFor("TITLE router", 60s,
+                              {"\"main\":", "\"same\":", "\"cross\":",
+                               "\"failure\":", "\"unclaimed\":"});
+  ASSERT_TRUE(title);
+  EXPECT_EQ(ResultOf(*title, "main"), "ok echo:main");
+  EXPECT_EQ(ResultOf(*title, "same"), "ok echo:same");
+  EXPECT_EQ(ResultOf(*title, "cross"), "ok echo:cross");
+  EXPECT_EQ(ResultOf(*title, "failure"), "fail 1101 Unable to parse");
+  EXPECT_EQ(ResultOf(*title, "unclaimed"),
+            "fail -1 The query has been canceled");
+  // Handlers run on the UI thread, told which frame asked.
+  EXPECT_TRUE(probe->WaitFor("QUERY echo:main", 1s, {"main=1", "ui=1"}));
+  EXPECT_TRUE(probe->WaitFor("QUERY echo:cross", 1s, {"main=0", "ui=1"}));
+}
+
+TEST_F(BridgeTest, CancelAndNavigationCancelPendingQueries) {
+  auto probe = Start({"--url=https://probe.test/router.html"});
+  ASSERT_TRUE(probe->WaitFor("QUERY_CANCELED hold:cancel", 60s));
+  auto second = Start({"--url=https://probe.test/router_nav.html",
+                       "--cache=" + cache_.path() + "/second"});
+  ASSERT_TRUE(second->WaitFor("QUERY_PENDING hold:nav", 60s));
+  EXPECT_TRUE(second->WaitFor("QUERY_CANCELED hold:nav", 30s));
+  EXPECT_TRUE(second->WaitFor("LOAD_END main=1", 10s,
+                              {"url=https://probe.test/plain.html"}));
+}
+
+TEST_F(BridgeTest, RendererFunctionsAndProcessMessagesBothWays) {
+  auto probe = Start({"--url=https://probe.test/router.html", "--send-event"});
+  // Browser to renderer: the renderer calls the page's registered function
+  // with (string, string, int).
+  auto title = probe->WaitFor("TITLE router", 60s, {"\"event\":"});
+  ASSERT_TRUE(title);
+  EXPECT_NE(title->find(
+                "\"event\":[\"https://probe.test/router.html\",\"started\",42,"
+                "\"number\"]"),
+            std::string::npos)
+      << *title;
+  // Renderer to browser: typed arguments arrive on the UI thread.
+  EXPECT_TRUE(probe->WaitFor("MSG probe-ack ack 5 1 2.500000", 10s,
+                             {"main=1", "ui=1"}));
+}
+
+TEST_F(BridgeTest, KeyFilterSwallowsF5AndAltF4ButNotF6) {
+  auto probe = Start({"--url=https://probe.test/keys.html", "--keys"});
+  ASSERT_TRUE(probe->WaitFor("TITLE keys loads=1", 60s));
+  auto created = probe->WaitFor("AFTER_CREATED", 1s);
+  ASSERT_TRUE(created);
+  std::this_thread::sleep_for(500ms);
+  x_.PressKey("F5");
+  ASSERT_TRUE(probe->WaitFor("KEY type=0 code=116", 10s, {"swallow=1"}));
+  x_.PressChord({"Alt_L", "F4"});
+  ASSERT_TRUE(
+      probe->WaitFor("KEY type=0 code=115", 10s, {"alt=1", "swallow=1"}));
+  x_.PressKey("F6");
+  auto title = probe->WaitFor("TITLE keys", 10s, {"F6"});
+  ASSERT_TRUE(title) << "F6 did not reach the page";
+  std::this_thread::sleep_for(1s);
+  // F5 reached neither the page nor Chromium (no reload); Alt+F4 did not
+  // close the window.
+  auto lines = probe->Lines();
+  for (const auto& line : lines) {
+    if (line.starts_with("TITLE keys loads=")) {
+      EXPECT_EQ(line.find("F5"), std::string::npos) << line;
+      EXPECT_EQ(line.find("F4"), std::string::npos) << line;
+      EXPECT_NE(line.find("loads=1"), std::string::npos) << line;
+    }
+    EXPECT_NE(line, "BEFORE_CLOSE");
+  }
+  EXPECT_TRUE(probe->WaitFor("KEY type=0 code=117", 1s, {"swallow=0", "ui=1"}));
+}
+
+TEST_F(BridgeTest, AlloyStyleKeepsBrowserShortcutsFromChromium) {
+  auto probe = Start({"--url=https://probe.test/keys.html", "--alloy"});
+  ASSERT_TRUE(probe->WaitFor("TITLE keys loads=1", 60s));
+  std::this_thread::sleep_for(500ms);
+  const size_t windows = x_.MappedTopLevels().size();
+  x_.PressChord({"Control_L", "w"});
+  x_.PressChord({"Control_L", "n"});
+  // The page still sees both keys...
+  ASSERT_TRUE(probe->WaitFor("TITLE keys", 10s, {"ctrl+w", "ctrl+n"}));
+  std::this_thread::sleep_for(1500ms);
+  // ...but no window closed and none opened.
+  EXPECT_EQ(x_.MappedTopLevels().size(), windows);
+  for (const auto& line : probe->Lines()) {
+    EXPECT_NE(line, "BEFORE_CLOSE");
+  }
+}
+
+struct MenuCase {
+  const char* name;
+  bool cleared;
+};
+
+class ContextMenuTest : public BridgeTest,
+                        public ::testing::WithParamInterface<MenuCase> {};
+
+TEST_P(ContextMenuTest, MenuAppearsOnlyWhenNotCleared) {
+  std::vector<std::string> args = {"--url=https://probe.test/keys.html"};
+  if (GetParam().cleared) {
+    args.push_back("--clear-menu");
+  }
+  auto probe = Start(args);
+  ASSERT_TRUE(probe->WaitFor("TITLE keys loads=1", 60s));
+  std::this_thread::sleep_for(500ms);
+  auto before = x_.MappedTopLevels();
+  x_.RightClick(400, 300);
+  std::this_thread::sleep_for(1500ms);
+  auto after = x_.MappedTopLevels();
+  EXPECT_EQ(after.size(), before.size() + (GetParam().cleared ? 0 : 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Menus,
+                         ContextMenuTest,
+                         ::testing::Values(MenuCase{"Cleared", true},
+                                           MenuCase{"Default", false}),
+                         [](const auto& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
