@@ -83,7 +83,8 @@ bool NativeSpeechSynthesizer::WaitUntilDone(unsigned limit) {
 }
 
 bool NativeSpeechSynthesizer::IsAvailable() {
-  return true;
+  std::lock_guard<std::mutex> lock(FakeSpeech::Lock());
+  return FakeSpeech::Get().available;
 }
 
 void NativeSpeechSynthesizer::Shutdown() {}

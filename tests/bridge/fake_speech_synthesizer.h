@@ -15,6 +15,8 @@ struct FakeSpeech {
   std::vector<std::string> calls;
   // The answers of SetVoiceName for a name in |voices| and for any other.
   std::vector<std::string> voices = {"English"};
+  // What IsAvailable answers: false as if eSpeak had no voice data.
+  bool available = true;
   // What WaitUntilDone answers.
   bool playback_over = true;
   // The threads WaitUntilDone ran on.

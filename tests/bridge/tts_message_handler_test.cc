@@ -107,6 +107,19 @@ INSTANTIATE_TEST_SUITE_P(
         SpeechCase{"tts.stop ", std::nullopt},
         SpeechCase{"kiosk.version", std::nullopt}));
 
+TEST_F(TTSMessageHandlerTest, WithoutESpeakTheCommandsFail) {
+  FakeSpeech::Get().available = false;
+  for (const char* request :
+       {"tts.stop", "tts.pause", "tts.resume", "tts.setRate:150",
+        "tts.setVolume:50", "tts.startSpeaking:\"words\""}) {
+    EXPECT_EQ(Send(request)->answer(), Failure(3102, "false")) << request;
+  }
+  // Parameter errors and the two refusals keep their own answers.
+  EXPECT_EQ(Send("tts.setRate:\"x\"")->answer(),
+            Failure(1101, "Invalid parameter: \"x\""));
+  EXPECT_EQ(Send("tts.setLanguage:7")->answer(), Failure(3101, "false"));
+}
+
 struct WaitCase {
   std::string request;
   std::string call;

@@ -10,6 +10,7 @@ namespace {
 constexpr int kInvalidParameter = 1101;
 constexpr int kVoiceNameRefused = 3100;
 constexpr int kLanguageRefused = 3101;
+constexpr int kSpeechUnavailable = 3102;
 
 // The low 32 bits of a JSON integer, signed or unsigned.
 uint32_t Low32Bits(const nlohmann::json& integer) {
@@ -99,6 +100,10 @@ bool TTSMessageHandler::OnQuery(scoped_refptr<CefBrowser> /*browser*/,
     return true;
   } else {
     return false;
+  }
+  if (!NativeSpeechSynthesizer::IsAvailable()) {
+    // eSpeak could not start (no voice data): nothing was done.
+    return OnFailure(name, "false", callback, kSpeechUnavailable);
   }
   ReplyBool(callback, true);
   return true;
