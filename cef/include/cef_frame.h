@@ -9,11 +9,10 @@
 #include "include/cef_request.h"
 #include "include/cef_stream.h"
 #include "include/cef_string_visitor.h"
+#include "include/cef_urlrequest.h"
+#include "include/cef_v8.h"
 
 class CefBrowser;
-class CefURLRequest;
-class CefURLRequestClient;
-class CefV8Context;
 
 // Usable on any thread of the browser process; in the renderer process
 // only on the main thread.
@@ -65,5 +64,8 @@ class CefFrame : public virtual CefBaseRefCounted {
   virtual void SendProcessMessage(CefProcessId target_process,
                                   CefRefPtr<CefProcessMessage> message) = 0;
 };
+
+// The browser class that GetBrowser returns.
+#include "include/cef_browser.h"
 
 #endif  // CEF_INCLUDE_CEF_FRAME_H_

@@ -247,4 +247,8 @@ class CefV8StackFrame : public virtual CefBaseRefCounted {
   virtual bool IsConstructor() = 0;
 };
 
+// The classes that GetBrowser and GetFrame return.
+#include "include/cef_browser.h"
+#include "include/cef_frame.h"
+
 #endif  // CEF_INCLUDE_CEF_V8_H_
