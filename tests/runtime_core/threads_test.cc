@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,7 +108,8 @@ TEST(MessageLoopTest, RefusesTasksOnceStopped) {
   MessageLoop loop;
   int ran = 0;
   loop.PostTask(base::BindOnce([](int* r) { ++*r; }, &ran));
-  loop.PostTask(base::BindOnce([](int* r) { ++*r; }, &ran), 100000);
+  loop.PostTask(base::BindOnce([](int* r) { ++*r; }, &ran),
+                std::numeric_limits<int64_t>::max());
   loop.StopAccepting();
   EXPECT_FALSE(loop.PostTask(base::BindOnce([](int* r) { ++*r; }, &ran)));
   EXPECT_FALSE(loop.WatchFd(0, POLLIN, [](short) {}));

@@ -3,6 +3,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "include/base/cef_logging.h"
@@ -42,6 +43,9 @@ bool MessageLoop::PostTask(base::OnceClosure task, int64_t delay_ms) {
     if (delay_ms <= 0) {
       ready_.push_back(std::move(task));
     } else {
+      // Keep the due time representable.
+      constexpr int64_t kMaxDelayMs = int64_t{365} * 24 * 60 * 60 * 1000;
+      delay_ms = std::min(delay_ms, kMaxDelayMs);
       delayed_.push(DelayedTask{
           Clock::now() + std::chrono::milliseconds(delay_ms), next_sequence_++,
           std::make_shared<base::OnceClosure>(std::move(task))});
