@@ -114,10 +114,10 @@ def case_window(run, c):
                              stderr=subprocess.DEVNULL)
     try:
         message = xdesk.wait_for(
-            lambda: [w for w in run.kiosk_windows() if w != window], 20)
+            lambda: [w for w in xdesk.client_windows()
+                     if w not in run.kiosk_windows()], 20)
         c.check("another window appears", message)
         if message:
-            run.foreign_windows.update(message)
             for attempt in range(3):
                 xdesk.focus_window(message[0])
                 time.sleep(0.3)
@@ -336,7 +336,9 @@ def case_test_monitor(run, c):
     """The test-monitor round trip through the hidden browser."""
     monitor = MonitorServer()
     try:
-        run.start()
+        # Chromium's Local Network Access checks hold back requests from the
+        # pages to the loopback address, where the stand-in monitor listens.
+        run.start("--disable-features=LocalNetworkAccessChecks")
         run.main_window()
         run.wait_ready()
         event = {"testMonitorUrl": monitor.url + "/event", "event": "started"}

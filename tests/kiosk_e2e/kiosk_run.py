@@ -84,7 +84,6 @@ class KioskRun:
         self.pid = None
         self.sessions = set()
         self._ids = itertools.count(1)
-        self.foreign_windows = set(xdesk.client_windows())
 
     # Folders of the run.
     @property
@@ -185,8 +184,10 @@ class KioskRun:
 
     # The window.
     def kiosk_windows(self):
+        """The managed windows of the run's processes (Chromium's)."""
+        pids = set(self.session_pids())
         return [w for w in xdesk.client_windows()
-                if w not in self.foreign_windows]
+                if xdesk.window_pid(w) in pids]
 
     def main_window(self, timeout=60):
         windows = xdesk.wait_for(self.kiosk_windows, timeout)

@@ -129,7 +129,7 @@ def key(*combos, window=None, delay_ms=60):
 
 
 def click(x, y, button=1):
-    _run(["xdotool", "mousemove", "--sync", str(x), str(y)])
+    _run(["xdotool", "mousemove", str(x), str(y)])
     _run(["xdotool", "click", str(button)])
 
 
