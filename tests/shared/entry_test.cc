@@ -60,12 +60,22 @@ class EntryTest : public testing::Test {
   fs::path dir_;
 };
 
+// The lines of the browser process: the runtime's renderer helper, a copy of
+// the same program, writes its own "renderer-app" line to the same output.
+std::string BrowserProcessLines(std::string output) {
+  const std::string renderer = "renderer-app\n";
+  for (size_t at; (at = output.find(renderer)) != std::string::npos;) {
+    output.erase(at, renderer.size());
+  }
+  return output;
+}
+
 TEST_F(EntryTest, BrowserProcessRunsTheLoopUntilTheListEmpties) {
   const RunResult result = Run("");
   EXPECT_EQ(result.exit_code, 0);
   // The factory runs first; settings only once CEF confirmed the browser
   // process; the last listed browser's close marks the list as closing.
-  EXPECT_EQ(result.output,
+  EXPECT_EQ(BrowserProcessLines(result.output),
             "browser-app\nsettings\ncontext\nstill-running\nclosing\n");
 }
 
