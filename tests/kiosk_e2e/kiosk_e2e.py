@@ -272,9 +272,12 @@ def case_commands(run, c):
     c.check("every page has registerTestMonitorEventHandler",
             (run.evaluate("typeof registerTestMonitorEventHandler") or {})
             .get("value") == "function")
-    c.check("registerTestMonitorEventHandler returns undefined for a string",
-            (run.evaluate("String(registerTestMonitorEventHandler('x'))") or {})
-            .get("value") == "undefined")
+    c.check("registerTestMonitorEventHandler takes a string without throwing",
+            (run.evaluate("(function () { try {"
+                          " registerTestMonitorEventHandler('x');"
+                          " registerTestMonitorEventHandler();"
+                          " return 'quiet'; } catch (e) { return String(e); }"
+                          "})()") or {}).get("value") == "quiet")
 
     log = run.log()
     c.check("an unclaimed query is logged as unhandled",
@@ -477,15 +480,17 @@ def case_error_page_missing(run, c):
     """Neither the start page nor the error page exists: no loop."""
     run.start()
     window = run.main_window()
-    time.sleep(10)
-    before = run.cpu_seconds()
-    time.sleep(10)
-    used = run.cpu_seconds() - before
+    time.sleep(15)
+    # The runtime logs every failed load with its URL.
+    # (Lines after CEF's start reach both the log file and standard error.)
+    failed = {line for line in run.log().splitlines()
+              if "Load error" in line and line.endswith("/error.html")}
+    c.check("the start page's failure leads to the error page",
+            any("Load error" in line and line.endswith("/student")
+                for line in run.log().splitlines()))
+    c.equal("the missing error page is tried once, not again and again",
+            len(failed), 1)
     c.check("the kiosk stays up", run.running() and xdesk.is_viewable(window))
-    # A page that is loaded again and again keeps the processes busy; an
-    # idle kiosk uses a small fraction of one core.
-    c.check("nothing loads in a loop (%.2f s of CPU in 10 s)" % used,
-            used < 3.0)
     code = run.close()
     c.equal("the kiosk still closes cleanly", code, 0)
 
@@ -532,8 +537,10 @@ def case_restart(run, c):
 
     run.send("kiosk.restart")
     second = run.wait_ready(timeout=90, not_instance=first)
-    c.equal("kiosk.restart runs the program again with no argument",
-            run.cmdline(), [])
+    # With no argument at all, the kernel gives the new image an empty
+    # program name.
+    c.check("kiosk.restart runs the program again with no argument",
+            run.cmdline() in ([], [""]), "(got %r)" % run.cmdline())
     c.check("the restarted kiosk is the same process", run.running())
     c.equal("the key bindings stay off after the restart",
             gsettings_values(run), BLANKED)

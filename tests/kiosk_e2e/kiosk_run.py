@@ -176,11 +176,16 @@ class KioskRun:
             self.wait_exit(10)
 
     def log(self):
-        try:
-            with open(os.path.join(self.work, "debug.log"), errors="replace") as f:
-                return f.read()
-        except OSError:
-            return ""
+        """The kiosk's log lines: the log file, and standard error, which
+        alone has the lines written before CEF's logging is set up."""
+        text = ""
+        for name in ("output.txt", "debug.log"):
+            try:
+                with open(os.path.join(self.work, name), errors="replace") as f:
+                    text += f.read()
+            except OSError:
+                pass
+        return text
 
     # The window.
     def kiosk_windows(self):
