@@ -21,7 +21,11 @@
 // --fullscreen, --no-minimize, --frameless, --zoom=<level> (set after the
 // first main-frame load; the page title then reports devicePixelRatio),
 // --visit-cookies=<url> (after the first main-frame load),
-// --close-after-load (CefWindow::Close after the first main-frame load).
+// --close-after-load (CefWindow::Close after the first main-frame load),
+// --send-event (a "probe-event" process message to the renderer after the
+// first main-frame load), --keys (a key filter that swallows F5 and Alt+F4),
+// --alloy (Alloy-style window), --clear-menu (a context menu handler that
+// empties the menu), --quiet (no QUERY and RESOURCE lines).
 //
 // Pages under https://probe.test/ and https://frame.test/ are served by
 // the probe's own resource handler.
@@ -243,8 +247,10 @@ class QueryHandler : public CefMessageRouterBrowserSide::Handler {
                bool persistent,
                CefRefPtr<Callback> callback) override {
     const std::string text = request.ToString();
-    Print("QUERY " + text + " main=" + std::to_string(Flag(frame->IsMain())) +
-          " ui=" + std::to_string(Flag(CefCurrentlyOn(TID_UI))));
+    if (!Has("quiet")) {
+      Print("QUERY " + text + " main=" + std::to_string(Flag(frame->IsMain())) +
+            " ui=" + std::to_string(Flag(CefCurrentlyOn(TID_UI))));
+    }
     if (text.starts_with("echo:")) {
       callback->Success(text);
       return true;
@@ -458,8 +464,10 @@ class Client : public CefClient,
       CefRefPtr<CefFrame> frame,
       CefRefPtr<CefRequest> request) override {
     std::string url = request->GetURL().ToString();
-    Print("RESOURCE " + url +
-          " io=" + std::to_string(Flag(CefCurrentlyOn(TID_IO))));
+    if (!Has("quiet")) {
+      Print("RESOURCE " + url +
+            " io=" + std::to_string(Flag(CefCurrentlyOn(TID_IO))));
+    }
     auto it = Pages().find(url.substr(0, url.find_first_of("?#")));
     if (it == Pages().end()) {
       return nullptr;

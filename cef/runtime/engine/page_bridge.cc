@@ -126,9 +126,24 @@ bool PageBridge::StartRenderer(const std::string& log_file) {
   }
   close(fds[1]);
   renderer_pid_ = pid;
-  renderer_ = std::make_unique<DevToolsPipe>(fds[0], dup(fds[0]));
+  renderer_ = std::make_unique<MessageChannel>(
+      fds[0],
+      [this](std::string text) {
+        json message = json::parse(text, nullptr, false);
+        if (message.is_object()) {
+          OnRendererMessage(message);
+        }
+      },
+      [this] {
+        // Not from inside the channel: the handler replaces it.
+        PostUi([] {
+          Context* context = Context::Get();
+          if (context && context->page_bridge()) {
+            context->page_bridge()->OnRendererGone();
+          }
+        });
+      });
   ++renderer_starts_;
-  WatchFd(renderer_->read_fd(), [this] { OnRendererReadable(); });
   LOG(INFO) << "Renderer helper started, pid " << pid;
   return true;
 }
@@ -137,7 +152,6 @@ void PageBridge::StopRenderer() {
   if (!renderer_) {
     return;
   }
-  UnwatchFd(renderer_->read_fd());
   renderer_.reset();  // the helper ends when its channel closes
   if (renderer_pid_ > 0) {
     auto deadline =
@@ -162,26 +176,6 @@ void PageBridge::SendToRenderer(const json& message) {
   }
 }
 
-void PageBridge::OnRendererReadable() {
-  if (!renderer_) {
-    return;
-  }
-  std::vector<std::string> messages;
-  auto state = renderer_->Read(messages);
-  for (const auto& text : messages) {
-    json message = json::parse(text, nullptr, false);
-    if (message.is_object()) {
-      OnRendererMessage(message);
-    }
-    if (!renderer_) {
-      return;
-    }
-  }
-  if (state == DevToolsPipe::ReadState::kClosed) {
-    OnRendererGone();
-  }
-}
-
 void PageBridge::OnRendererGone() {
   LOG(ERROR) << "The renderer helper has gone away";
   int status = 0;
@@ -191,7 +185,6 @@ void PageBridge::OnRendererGone() {
     killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
   }
   renderer_pid_ = -1;
-  UnwatchFd(renderer_->read_fd());
   renderer_.reset();
   // Every page lost its renderer side: the clients hear of it like of a
   // crashed renderer, and the contexts start again with a new helper.

@@ -17,7 +17,7 @@
 #include "runtime/engine/bridge_script.h"
 #include "runtime/engine/browser_impl.h"
 #include "runtime/engine/devtools_client.h"
-#include "runtime/engine/devtools_pipe.h"
+#include "runtime/engine/message_channel.h"
 
 namespace runtime::engine {
 
@@ -82,7 +82,6 @@ class PageBridge {
     bool child = false;     // an out-of-process iframe's session
   };
 
-  void OnRendererReadable();
   void OnRendererMessage(const nlohmann::json& message);
   void OnRendererGone();
   void SendToRenderer(const nlohmann::json& message);
@@ -104,7 +103,7 @@ class PageBridge {
   std::shared_ptr<DevToolsClient> devtools_;
 
   pid_t renderer_pid_ = -1;
-  std::unique_ptr<DevToolsPipe> renderer_;
+  std::unique_ptr<MessageChannel> renderer_;
   std::string log_file_;
   int renderer_starts_ = 0;
 

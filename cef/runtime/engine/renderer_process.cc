@@ -42,8 +42,7 @@ RendererProcess* RendererProcess::Get() {
 }
 
 RendererProcess::RendererProcess(int channel_fd, CefRefPtr<CefApp> app)
-    : channel_(std::make_unique<DevToolsPipe>(channel_fd, dup(channel_fd))),
-      app_(app) {
+    : channel_fd_(channel_fd), app_(app) {
   handler_ = app_ ? app_->GetRenderProcessHandler() : nullptr;
   g_renderer = this;
 }
@@ -56,8 +55,16 @@ int RendererProcess::Run() {
   if (handler_) {
     handler_->OnWebKitInitialized();
   }
+  channel_ = std::make_unique<MessageChannel>(
+      channel_fd_,
+      [this](std::string text) {
+        json message = json::parse(text, nullptr, false);
+        if (message.is_object()) {
+          Handle(message);
+        }
+      },
+      [] { runtime::core::UiLoop()->Quit(); });
   Send({{"t", "ready"}});
-  WatchFd(channel_->read_fd(), [this] { OnReadable(); });
   runtime::core::UiLoop()->Run();
   for (auto& [id, context] : contexts_) {
     context->Invalidate();
@@ -71,7 +78,10 @@ int RendererProcess::Run() {
 }
 
 void RendererProcess::Send(const json& message) {
-  channel_->Send(message.dump(-1, ' ', false, json::error_handler_t::replace));
+  if (channel_) {
+    channel_->Send(
+        message.dump(-1, ' ', false, json::error_handler_t::replace));
+  }
 }
 
 CefRefPtr<V8ContextImpl> RendererProcess::FindContext(int id) {
@@ -94,21 +104,6 @@ CefRefPtr<RendererBrowser> RendererProcess::BrowserFor(int id) {
     }
   }
   return browser;
-}
-
-void RendererProcess::OnReadable() {
-  std::vector<std::string> messages;
-  auto state = channel_->Read(messages);
-  for (const auto& text : messages) {
-    json message = json::parse(text, nullptr, false);
-    if (message.is_object()) {
-      Handle(message);
-    }
-  }
-  if (state == DevToolsPipe::ReadState::kClosed) {
-    UnwatchFd(channel_->read_fd());
-    runtime::core::UiLoop()->Quit();
-  }
 }
 
 void RendererProcess::Handle(const json& message) {

@@ -11,7 +11,7 @@
 #include "include/cef_app.h"
 #include "include/cef_render_process_handler.h"
 #include "include/cef_urlrequest.h"
-#include "runtime/engine/devtools_pipe.h"
+#include "runtime/engine/message_channel.h"
 #include "runtime/engine/renderer_v8.h"
 
 namespace runtime::engine {
@@ -55,12 +55,12 @@ class RendererProcess {
   CefRefPtr<RendererBrowser> FindBrowser(int id);
 
  private:
-  void OnReadable();
   void Handle(const nlohmann::json& message);
   void OnCall(const nlohmann::json& message);
   CefRefPtr<RendererBrowser> BrowserFor(int id);
 
-  std::unique_ptr<DevToolsPipe> channel_;
+  int channel_fd_;
+  std::unique_ptr<MessageChannel> channel_;
   CefRefPtr<CefApp> app_;
   CefRefPtr<CefRenderProcessHandler> handler_;
   std::map<int, CefRefPtr<RendererBrowser>> browsers_;

@@ -1,0 +1,173 @@
+#include "runtime/engine/message_channel.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+#include "runtime/core/message_loop.h"
+
+namespace runtime::engine {
+
+MessageChannel::MessageChannel(int fd, OnMessage on_message, OnClosed on_closed)
+    : fd_(fd),
+      on_message_(std::move(on_message)),
+      on_closed_(std::move(on_closed)) {
+  int flags = fcntl(fd_, F_GETFL);
+  if (flags >= 0) {
+    fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+  }
+  UpdateWatch();
+}
+
+MessageChannel::~MessageChannel() {
+  *alive_ = false;
+  if (fd_ >= 0) {
+    runtime::core::UnwatchFd(fd_);
+    close(fd_);
+  }
+}
+
+void MessageChannel::UpdateWatch() {
+  if (fd_ < 0) {
+    return;
+  }
+  const bool want_writes = outgoing_offset_ < outgoing_.size();
+  short events = POLLIN | (want_writes ? POLLOUT : 0);
+  watching_writes_ = want_writes;
+  runtime::core::WatchFd(fd_, events,
+                         [this](short revents) { OnReady(revents); });
+}
+
+void MessageChannel::Send(const std::string& message) {
+  if (fd_ < 0) {
+    return;
+  }
+  outgoing_.append(message);
+  outgoing_.push_back('\0');
+  Flush();
+}
+
+void MessageChannel::Flush() {
+  while (fd_ >= 0 && outgoing_offset_ < outgoing_.size()) {
+    ssize_t n = send(fd_, outgoing_.data() + outgoing_offset_,
+                     outgoing_.size() - outgoing_offset_, MSG_NOSIGNAL);
+    if (n > 0) {
+      outgoing_offset_ += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      break;
+    }
+    Close();
+    return;
+  }
+  if (outgoing_offset_ >= outgoing_.size()) {
+    outgoing_.clear();
+    outgoing_offset_ = 0;
+  } else if (outgoing_offset_ > (1u << 20)) {
+    outgoing_.erase(0, outgoing_offset_);
+    outgoing_offset_ = 0;
+  }
+  const bool want_writes = outgoing_offset_ < outgoing_.size();
+  if (want_writes != watching_writes_) {
+    UpdateWatch();
+  }
+}
+
+void MessageChannel::OnReady(short revents) {
+  if (fd_ < 0) {
+    return;
+  }
+  std::shared_ptr<bool> alive = alive_;
+  if (revents & POLLOUT) {
+    Flush();
+    if (!*alive) {
+      return;
+    }
+  }
+  if (fd_ >= 0 && (revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
+    ReadAvailable();
+  }
+}
+
+void MessageChannel::ReadAvailable() {
+  char buffer[64 * 1024];
+  std::vector<std::string> messages;
+  bool closed = false;
+  // Bounded so that a flood cannot starve the loop; level-triggered polling
+  // brings us back.
+  for (int round = 0; round < 64; ++round) {
+    ssize_t n = read(fd_, buffer, sizeof(buffer));
+    if (n == 0) {
+      closed = true;
+      break;
+    }
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      if (errno != EAGAIN && errno != EWOULDBLOCK) {
+        closed = true;
+      }
+      break;
+    }
+    const char* p = buffer;
+    const char* end = buffer + n;
+    while (p < end) {
+      const char* nul = static_cast<const char*>(memchr(p, '\0', end - p));
+      const char* chunk_end = nul ? nul : end;
+      if (!discarding_) {
+        incoming_.append(p, chunk_end);
+        if (incoming_.size() > kMaxMessageSize) {
+          incoming_.clear();
+          discarding_ = true;
+        }
+      }
+      if (!nul) {
+        break;
+      }
+      if (!discarding_ && !incoming_.empty()) {
+        messages.push_back(std::move(incoming_));
+      }
+      incoming_.clear();
+      discarding_ = false;
+      p = nul + 1;
+    }
+  }
+  std::shared_ptr<bool> alive = alive_;
+  for (auto& message : messages) {
+    on_message_(std::move(message));
+    if (!*alive || fd_ < 0) {
+      return;
+    }
+  }
+  if (closed) {
+    Close();
+  }
+}
+
+void MessageChannel::Close() {
+  if (fd_ < 0) {
+    return;
+  }
+  runtime::core::UnwatchFd(fd_);
+  close(fd_);
+  fd_ = -1;
+  outgoing_.clear();
+  outgoing_offset_ = 0;
+  if (on_closed_) {
+    // May destroy this channel.
+    auto on_closed = std::move(on_closed_);
+    on_closed();
+  }
+}
+
+}  // namespace runtime::engine

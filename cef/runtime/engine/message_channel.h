@@ -1,0 +1,53 @@
+#ifndef CEF_RUNTIME_ENGINE_MESSAGE_CHANNEL_H_
+#define CEF_RUNTIME_ENGINE_MESSAGE_CHANNEL_H_
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace runtime::engine {
+
+// The channel between the browser process and the renderer helper: a
+// socket carrying NUL-terminated messages, served by the UI loop of its
+// thread. Both ends send while they receive, so writes never block: what
+// the socket cannot take now waits in a queue until it is writable.
+// One thread only (the loop's).
+class MessageChannel {
+ public:
+  using OnMessage = std::function<void(std::string message)>;
+  using OnClosed = std::function<void()>;
+
+  // Takes ownership of `fd` and starts watching it.
+  MessageChannel(int fd, OnMessage on_message, OnClosed on_closed);
+  ~MessageChannel();
+
+  MessageChannel(const MessageChannel&) = delete;
+  MessageChannel& operator=(const MessageChannel&) = delete;
+
+  void Send(const std::string& message);
+  bool closed() const { return fd_ < 0; }
+
+  // A message larger than this is dropped whole.
+  static constexpr size_t kMaxMessageSize = 64u * 1024 * 1024;
+
+ private:
+  void OnReady(short revents);
+  void ReadAvailable();
+  void Flush();
+  void UpdateWatch();
+  void Close();
+
+  int fd_;
+  OnMessage on_message_;
+  OnClosed on_closed_;
+  std::string incoming_;
+  bool discarding_ = false;
+  std::string outgoing_;
+  size_t outgoing_offset_ = 0;
+  bool watching_writes_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace runtime::engine
+
+#endif  // CEF_RUNTIME_ENGINE_MESSAGE_CHANNEL_H_
