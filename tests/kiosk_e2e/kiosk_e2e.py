@@ -422,6 +422,17 @@ def case_test_monitor(run, c):
         c.check("the function of the page that is gone is not called",
                 (run.read_storage("tm.%s" % old) or "").startswith("first:"),
                 "(got %r)" % run.read_storage("tm.%s" % old))
+        twice = ("window.tmCalls = 0; var tmCount = function () {"
+                 " window.tmCalls += 1;"
+                 " setItem('tm.calls', String(window.tmCalls)); };"
+                 " registerTestMonitorEventHandler(tmCount);"
+                 " registerTestMonitorEventHandler(tmCount); 'ok'")
+        run.evaluate(twice)
+        run.send("kiosk.logTestMonitorEvent:" +
+                 json.dumps(dict(event, event="third")))
+        c.check("a function registered twice runs twice per event",
+                xdesk.wait_for(lambda: run.read_storage("tm.calls") == "2", 20),
+                "(got %r)" % run.read_storage("tm.calls"))
         c.check("the kiosk answers on", ok(run.query("kiosk.version"), VERSION))
     finally:
         monitor.stop()
