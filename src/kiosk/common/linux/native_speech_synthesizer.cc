@@ -284,10 +284,10 @@ bool NativeSpeechSynthesizer::SetVoiceName(std::string name) {
   const espeak_VOICE** voices = nullptr;
   {
     std::lock_guard<std::mutex> lock(speech_state_lock);
-    if (instances_length <= 0) {
-      return false;
+    // Without a working eSpeak there is no voice list either.
+    if (instances_length > 0) {
+      voices = voice_list;
     }
-    voices = voice_list;
   }
   if (!voices) {
     return BuildProfile::kUnknownVoiceResult;
