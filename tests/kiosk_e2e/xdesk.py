@@ -145,6 +145,9 @@ def clipboard_set(text, selection="clipboard"):
                                stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
     process.communicate(text.encode(), timeout=10)
+    # xclip serves from a child of its own, which takes the selection a
+    # moment after the parent has ended.
+    wait_for(lambda: clipboard_get(selection) == text, 5)
 
 
 def clipboard_get(selection="clipboard"):
