@@ -5,7 +5,8 @@ folder <program>_files/ holding the error page and the test-monitor shell
 page, as in the source tree, and never a start page ("student"). Then the
 installed kiosk-linux is started from there on the display that DISPLAY
 names and must show the error page of its installed resource folder, since
-no start page is installed.
+no start page is installed. Last, one program is installed alone, as the
+install component of its name.
 
   install_check.py --cmake CMAKE --build-dir DIR --resources SRC/kiosk/resources
 
@@ -125,6 +126,23 @@ def main():
         if c.equal("cmake --install succeeds", result.returncode, 0):
             check_layout(prefix, args.resources, c)
             check_installed_run(prefix, sandbox, c)
+        else:
+            print(result.stdout + result.stderr)
+
+        # One program alone, as after building that program alone.
+        alone = os.path.join(sandbox, "alone")
+        result = subprocess.run(
+            [args.cmake, "--install", args.build_dir, "--prefix", alone,
+             "--component", "kiosk-build-b"],
+            capture_output=True, text=True, check=False)
+        if c.equal("cmake --install --component kiosk-build-b succeeds",
+                   result.returncode, 0):
+            c.equal("it installs kiosk-build-b and its resource folder alone",
+                    sorted(os.path.relpath(os.path.join(root, name), alone)
+                           for root, _, names in os.walk(alone)
+                           for name in names),
+                    ["bin/kiosk-build-b"] + ["bin/kiosk-build-b_files/" + page
+                                             for page in RESOURCE_PAGES])
         else:
             print(result.stdout + result.stderr)
     finally:

@@ -26,7 +26,11 @@ function(kiosk_add_resources program)
   add_custom_target(${program}_resources DEPENDS ${outputs})
   add_dependencies(${program} ${program}_resources)
 
-  install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # One install component per program, so that one program can be built
+  # and installed alone.
+  install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+          COMPONENT ${program})
   install(FILES ${KIOSK_RESOURCE_FILES}
-          DESTINATION ${CMAKE_INSTALL_BINDIR}/${program}_files)
+          DESTINATION ${CMAKE_INSTALL_BINDIR}/${program}_files
+          COMPONENT ${program})
 endfunction()
