@@ -209,7 +209,9 @@ def json_version():
 
 # The checks, in the order of one run.
 
-def check_start(run, column, expected_url, c):
+def check_start(run, column, startup_url, expected_url, c):
+    c.check("the program opens its start URL %s" % startup_url,
+            "Load startup url: %s\n" % startup_url in run.log())
     href = (run.evaluate("location.href") or {}).get("value")
     c.equal("the test page runs at", href, expected_url)
     c.check("the app-data folder is HOME/Tarnwell/%s with cache and storage" %
@@ -436,11 +438,11 @@ def check_close(run, column, c):
         c.equal("gsettings was never run", calls, [])
 
 
-def run_column(run, column, expected_url, c):
+def run_column(run, column, startup_url, expected_url, c):
     run.start(*run.args)
     window = run.main_window()
     instance = run.wait_ready(timeout=90)
-    check_start(run, column, expected_url, c)
+    check_start(run, column, startup_url, expected_url, c)
     check_replies(run, column, c)
     check_full_screen(window, column, c)
     check_debugging_port(run, column, c)
@@ -490,7 +492,7 @@ def main():
     run = None
     try:
         run = VariantRun(args.program, column.data_folder, program_args)
-        run_column(run, column, expected_url, c)
+        run_column(run, column, args.startup_url, expected_url, c)
     except (KioskError, OSError, subprocess.SubprocessError) as error:
         c.check("the run goes to its end", False, str(error))
     except Exception:  # noqa: BLE001 - reported as a failed check
