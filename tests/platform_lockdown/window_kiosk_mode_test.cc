@@ -163,9 +163,17 @@ TEST_F(WindowKioskModeTest, CefConnectionReceivesTheSelectedEvents) {
   StartCommandLine({});
   kiosk::SetupWindowKioskMode(browser_);
 
+  // Flushed requests of one client reach the server in its own time: another
+  // client sees the mask once the server has read them.
   XWindowAttributes seen_by_others = {};
-  XGetWindowAttributes(observer_.display(), window_, &seen_by_others);
-  EXPECT_EQ(seen_by_others.all_event_masks & kExpectedMask, kExpectedMask);
+  EXPECT_TRUE(XClient::WaitUntil(
+      [&] {
+        XGetWindowAttributes(observer_.display(), window_, &seen_by_others);
+        return (seen_by_others.all_event_masks & kExpectedMask) ==
+               kExpectedMask;
+      },
+      5s))
+      << seen_by_others.all_event_masks;
 
   ::Display* cef_display = reinterpret_cast<::Display*>(cef_get_xdisplay());
   XEvent event;
