@@ -148,7 +148,10 @@ def maximized_under_full_screen(window):
     xdesk.change_wm_state(window, False, "_NET_WM_STATE_FULLSCREEN")
     xdesk.wait_for(lambda: "_NET_WM_STATE_FULLSCREEN" not in
                    xdesk.wm_state(window), 5)
-    return MAXIMIZED <= xdesk.wm_state(window), xdesk.wm_state(window)
+    # The window manager may list the states one after the other.
+    xdesk.wait_for(lambda: MAXIMIZED <= xdesk.wm_state(window), 3)
+    state = xdesk.wm_state(window)
+    return MAXIMIZED <= state, state
 
 
 def case_start_maximized(run, c):

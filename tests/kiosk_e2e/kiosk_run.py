@@ -216,7 +216,13 @@ class KioskRun:
             lambda t: t.startswith("student ready ") and
             t.split()[-1] != not_instance, timeout)
         if not text:
-            raise KioskError("the test page did not start within %ds" % timeout)
+            titles = [xdesk.title(w) for w in self.kiosk_windows()]
+            raise KioskError("the test page did not start within %ds "
+                             "(window titles %r)" % (timeout, titles))
+        late = self.read_storage("cefquery_late_ms")
+        if late:
+            print("  note: cefQuery came %s ms after the page's scripts "
+                  "started" % late)
         return text.split()[-1]
 
     # The test page's command channel.
