@@ -30,8 +30,10 @@ void RendererApp::OnContextCreated(scoped_refptr<CefBrowser> browser,
   }
   scoped_refptr<CefV8Value> function = CefV8Value::CreateFunction(
       kRegisterTestMonitorEventHandler, testMonitorV8Handler_);
-  global->SetValue(kRegisterTestMonitorEventHandler, function,
-                   V8_PROPERTY_ATTRIBUTE_NONE);
+  if (global && function) {
+    global->SetValue(kRegisterTestMonitorEventHandler, function,
+                     V8_PROPERTY_ATTRIBUTE_NONE);
+  }
   if (message_router_) {
     message_router_->OnContextCreated(browser, frame, context);
   }

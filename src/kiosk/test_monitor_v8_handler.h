@@ -48,8 +48,6 @@ class TestMonitorV8Handler : public CefV8Handler {
   // Forgets the registrations made in |context|, which is being released.
   void RemoveContext(scoped_refptr<CefV8Context> context);
 
-  size_t size() const { return callbacks_.size(); }
-
  private:
   std::vector<TestMonitorCallback> callbacks_;
 
