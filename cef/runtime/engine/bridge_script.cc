@@ -125,13 +125,19 @@ std::string BridgeScript(const BridgeOptions& options) {
   const std::string marker = "for (const [key, attr] of FUNCTIONS)";
   script.replace(script.find(marker), marker.size(),
                  "for (const [key, attr] of " + functions.dump() + ")");
-  if (options.block_browser_shortcuts) {
-    script += kBlockShortcuts;
-  }
-  if (options.suppress_context_menu) {
-    script += kSuppressContextMenu;
-  }
   script += "})();\n";
+  // The listeners do not depend on the bridge: they are set even where the
+  // bridge is not (a second copy of this script finds the binding gone).
+  if (options.block_browser_shortcuts || options.suppress_context_menu) {
+    script += "(() => {\n";
+    if (options.block_browser_shortcuts) {
+      script += kBlockShortcuts;
+    }
+    if (options.suppress_context_menu) {
+      script += kSuppressContextMenu;
+    }
+    script += "})();\n";
+  }
   return script;
 }
 

@@ -1020,9 +1020,12 @@ void Context::BrowserCreated(CefRefPtr<BrowserImpl> browser) {
     CloseBrowser(browser, true);
     return;
   }
-  page_bridge_->SetBrowserOptions(
-      browser, IsAlloyStyle(browser),
-      ClientEmptiesContextMenu(browser.get(), browser->client()));
+  const bool alloy = IsAlloyStyle(browser);
+  const bool no_menu =
+      ClientEmptiesContextMenu(browser.get(), browser->client());
+  VLOG(1) << "Browser " << browser->GetIdentifier() << ": alloy style " << alloy
+          << ", context menu " << (no_menu ? "none" : "default");
+  page_bridge_->SetBrowserOptions(browser, alloy, no_menu);
   if (browser->x_window()) {
     AttachKeyGrabber(browser);
   }
