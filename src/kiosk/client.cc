@@ -150,7 +150,9 @@ void Client::OnBeforeContextMenu(scoped_refptr<CefBrowser> /*browser*/,
                                  scoped_refptr<CefFrame> /*frame*/,
                                  scoped_refptr<CefContextMenuParams> /*params*/,
                                  scoped_refptr<CefMenuModel> model) {
-  model->Clear();
+  if (model) {
+    model->Clear();
+  }
 }
 
 void Client::OnLoadError(scoped_refptr<CefBrowser> browser,
@@ -158,8 +160,8 @@ void Client::OnLoadError(scoped_refptr<CefBrowser> browser,
                          ErrorCode error_code,
                          const CefString& /*error_text*/,
                          const CefString& failed_url) {
-  if (!ShouldShowErrorPage(frame->IsMain(), error_code,
-                           failed_url.ToString())) {
+  if (!frame || !ShouldShowErrorPage(frame->IsMain(), error_code,
+                                     failed_url.ToString())) {
     return;
   }
   browser->GetMainFrame()->LoadURL(GetErrorPageURL());
@@ -168,7 +170,7 @@ void Client::OnLoadError(scoped_refptr<CefBrowser> browser,
 void Client::OnLoadEnd(scoped_refptr<CefBrowser> browser,
                        scoped_refptr<CefFrame> frame,
                        int /*http_status_code*/) {
-  if (frame->IsMain()) {
+  if (frame && frame->IsMain()) {
     browser->GetHost()->SetZoomLevel(0.0);
   }
 }
@@ -197,6 +199,9 @@ scoped_refptr<CefResourceHandler> Client::GetResourceHandler(
     scoped_refptr<CefBrowser> /*browser*/,
     scoped_refptr<CefFrame> /*frame*/,
     scoped_refptr<CefRequest> request) {
+  if (!request) {
+    return nullptr;
+  }
   return GetLocalResourceHandler(request->GetURL().ToString());
 }
 
