@@ -174,6 +174,86 @@ TEST_F(BridgeTest, AlloyStyleKeepsBrowserShortcutsFromChromium) {
   }
 }
 
+// Child processes of `parent` whose command line has all of `parts`.
+std::vector<pid_t> ChildrenWith(pid_t parent,
+                                const std::vector<std::string>& parts) {
+  std::vector<pid_t> result;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string pid, comm, state, ppid;
+    if (!(stat >> pid >> comm >> state >> ppid) ||
+        ppid != std::to_string(parent)) {
+      continue;
+    }
+    std::ifstream cmdline(entry.path() / "cmdline");
+    std::string text((std::istreambuf_iterator<char>(cmdline)),
+                     std::istreambuf_iterator<char>());
+    bool all = true;
+    for (const auto& part : parts) {
+      all = all && text.find(part) != std::string::npos;
+    }
+    if (all) {
+      result.push_back(std::stoi(pid));
+    }
+  }
+  return result;
+}
+
+TEST_F(BridgeTest, HelperDeathCancelsQueriesAndANewHelperServesThePage) {
+  auto probe =
+      Start({"--url=https://probe.test/hold.html", "--reload-on-crash"});
+  auto held = probe->WaitFor("QUERY_PENDING hold:", 60s);
+  ASSERT_TRUE(held);
+  auto helpers = ChildrenWith(probe->pid(), {"--type=renderer"});
+  ASSERT_EQ(helpers.size(), 1u);
+  ASSERT_EQ(kill(helpers[0], SIGKILL), 0);
+  // The client hears of it like of a crashed renderer; the pending query
+  // is cancelled.
+  EXPECT_TRUE(probe->WaitFor("RENDERER_GONE", 30s, {"ui=1"}));
+  EXPECT_TRUE(probe->WaitFor("QUERY_CANCELED " + held->substr(14), 10s));
+  // The reloaded page queries again through a new helper.
+  std::optional<std::string> again;
+  for (int i = 0; i < 100 && !again; ++i) {
+    for (const auto& line : probe->Lines()) {
+      if (line.starts_with("QUERY_PENDING hold:") && line != *held) {
+        again = line;
+      }
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_TRUE(again) << "no query after the helper died";
+  auto now = ChildrenWith(probe->pid(), {"--type=renderer"});
+  ASSERT_EQ(now.size(), 1u);
+  EXPECT_NE(now[0], helpers[0]);
+}
+
+TEST_F(BridgeTest, ChromiumRendererDeathIsReported) {
+  auto probe = Start({"--url=https://probe.test/plain.html"});
+  ASSERT_TRUE(probe->WaitFor("LOAD_END main=1", 60s));
+  unsigned long window = 0;
+  auto created = probe->WaitFor("AFTER_CREATED", 1s);
+  ASSERT_TRUE(created);
+  window =
+      std::stoul(created->substr(created->find("window=") + 7), nullptr, 16);
+  long chromium = x_.Facts(window).pid;
+  ASSERT_GT(chromium, 0);
+  // Chromium's page renderers are children of its zygote; the zoom
+  // extension's renderer is left alone.
+  int killed = 0;
+  for (pid_t zygote :
+       ChildrenWith(static_cast<pid_t>(chromium), {"--type=zygote"})) {
+    auto extensions = ChildrenWith(zygote, {"--extension-process"});
+    for (pid_t renderer : ChildrenWith(zygote, {"--type=renderer"})) {
+      if (std::find(extensions.begin(), extensions.end(), renderer) ==
+          extensions.end()) {
+        killed += kill(renderer, SIGKILL) == 0;
+      }
+    }
+  }
+  ASSERT_GT(killed, 0) << "no Chromium renderer found";
+  EXPECT_TRUE(probe->WaitFor("RENDERER_GONE", 30s, {"ui=1"}));
+}
+
 struct MenuCase {
   const char* name;
   bool cleared;

@@ -15,6 +15,9 @@
 //   DO_CLOSE | BEFORE_CLOSE
 //   RELAUNCH ui=<0|1> marker=<value of --marker of the second start>
 //   INITIALIZE_FAILED (exit code 2)
+//   QUERY <request> main=<0|1> ui=<0|1>, QUERY_PENDING <request>,
+//   QUERY_CANCELED <request>, MSG probe-ack ..., KEY ...,
+//   RENDERER_GONE status=<n> ui=<0|1>
 //   LOOP_END
 //
 // Switches: --cache=<dir> (required), --url=<url>, --windowless,
@@ -25,7 +28,8 @@
 // --send-event (a "probe-event" process message to the renderer after the
 // first main-frame load), --keys (a key filter that swallows F5 and Alt+F4),
 // --alloy (Alloy-style window), --clear-menu (a context menu handler that
-// empties the menu), --quiet (no QUERY and RESOURCE lines).
+// empties the menu), --quiet (no QUERY and RESOURCE lines),
+// --reload-on-crash (reload the page when its renderer went away).
 //
 // Pages under https://probe.test/ and https://frame.test/ are served by
 // the probe's own resource handler.
@@ -148,6 +152,13 @@ report();
 <title>nav</title><script>
 cefQuery({request: 'hold:nav', onSuccess: () => {}, onFailure: () => {}});
 setTimeout(() => { location.href = '/plain.html'; }, 500);
+</script>)",
+        nullptr}},
+      {"https://probe.test/hold.html",
+       {"text/html", R"(<!DOCTYPE html>
+<title>hold</title><script>
+cefQuery({request: 'hold:' + performance.timeOrigin, onSuccess: () => {},
+          onFailure: () => {}});
 </script>)",
         nullptr}},
       {"https://probe.test/keys.html",
@@ -444,8 +455,12 @@ class Client : public CefClient,
                                  TerminationStatus status,
                                  int error_code,
                                  const CefString& error_string) override {
-    Print("RENDERER_GONE status=" + std::to_string(static_cast<int>(status)));
+    Print("RENDERER_GONE status=" + std::to_string(static_cast<int>(status)) +
+          " ui=" + std::to_string(Flag(CefCurrentlyOn(TID_UI))));
     router_->OnRenderProcessTerminated(browser);
+    if (Has("reload-on-crash")) {
+      browser->Reload();
+    }
   }
 
   CefRefPtr<CefResourceRequestHandler> GetResourceRequestHandler(

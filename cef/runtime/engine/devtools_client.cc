@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "include/base/cef_logging.h"
 #include "runtime/engine/devtools_pipe.h"
 
 namespace runtime::engine {
@@ -81,7 +82,11 @@ void DevToolsClient::Dispatch(const std::string& raw) {
                          ? std::move(*result)
                          : json::object();
     }
-    callback(reply);
+    try {
+      callback(reply);
+    } catch (const json::exception& e) {
+      LOG(ERROR) << "A DevTools reply was not as expected: " << e.what();
+    }
     return;
   }
   auto method = message.find("method");
@@ -95,10 +100,14 @@ void DevToolsClient::Dispatch(const std::string& raw) {
   }
   auto params = message.find("params");
   static const json kEmpty = json::object();
-  event_handler_(
-      method->get<std::string>(),
-      params != message.end() && params->is_object() ? *params : kEmpty,
-      session_id);
+  try {
+    event_handler_(
+        method->get<std::string>(),
+        params != message.end() && params->is_object() ? *params : kEmpty,
+        session_id);
+  } catch (const json::exception& e) {
+    LOG(ERROR) << "A DevTools event was not as expected: " << e.what();
+  }
 }
 
 void DevToolsClient::FailPending(const std::string& why) {

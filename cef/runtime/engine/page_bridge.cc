@@ -130,8 +130,15 @@ bool PageBridge::StartRenderer(const std::string& log_file) {
       fds[0],
       [this](std::string text) {
         json message = json::parse(text, nullptr, false);
-        if (message.is_object()) {
+        if (!message.is_object()) {
+          return;
+        }
+        try {
           OnRendererMessage(message);
+        } catch (const json::exception& e) {
+          LOG(ERROR) << "A message from the renderer helper was not as "
+                        "expected: "
+                     << e.what();
         }
       },
       [this] {

@@ -59,8 +59,15 @@ int RendererProcess::Run() {
       channel_fd_,
       [this](std::string text) {
         json message = json::parse(text, nullptr, false);
-        if (message.is_object()) {
+        if (!message.is_object()) {
+          return;
+        }
+        try {
           Handle(message);
+        } catch (const json::exception& e) {
+          LOG(ERROR) << "A message from the browser process was not as "
+                        "expected: "
+                     << e.what();
         }
       },
       [] { runtime::core::UiLoop()->Quit(); });
