@@ -29,7 +29,8 @@
 // first main-frame load), --keys (a key filter that swallows F5 and Alt+F4),
 // --alloy (Alloy-style window), --clear-menu (a context menu handler that
 // empties the menu), --quiet (no QUERY and RESOURCE lines),
-// --reload-on-crash (reload the page when its renderer went away).
+// --reload-on-crash (reload the page when its renderer went away),
+// --devtools (ShowDevTools after the first main-frame load).
 //
 // Pages under https://probe.test/ and https://frame.test/ are served by
 // the probe's own resource handler.
@@ -409,6 +410,10 @@ class Client : public CefClient,
       browser->GetHost()->SetZoomLevel(std::stod(Get("zoom")));
       CefRefPtr<CefFrame> main = frame;
       CefPostDelayedTask(TID_UI, new Reporter(main), 700);
+    }
+    if (Has("devtools")) {
+      browser->GetHost()->ShowDevTools(CefWindowInfo(), nullptr,
+                                       CefBrowserSettings(), CefPoint());
     }
     if (Has("visit-cookies")) {
       CefCookieManager::GetGlobalManager(nullptr)->VisitUrlCookies(

@@ -286,6 +286,19 @@ TEST_F(EngineTest, WindowlessBrowserRunsScriptInItsViewport) {
   EXPECT_EQ(Field(*title, "inner"), "640x480");
 }
 
+TEST_F(EngineTest, DeveloperToolsOpenInAWindowOfTheirOwn) {
+  auto probe = Start({"--devtools", "--url=https://probe.test/plain.html"});
+  unsigned long window = WindowOf(*probe);
+  ASSERT_TRUE(probe->WaitFor("LOAD_END main=1", 30s));
+  const long chromium = x_.Facts(window).pid;
+  bool found = false;
+  for (int i = 0; i < 100 && !found; ++i) {
+    found = x_.ClientWindowsOfPid(chromium).size() >= 2;
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_TRUE(found) << "no developer tools window";
+}
+
 TEST_F(EngineTest, SecondStartWithTheSameCacheTellsTheFirst) {
   auto first = Start({"--url=https://probe.test/plain.html"});
   ASSERT_TRUE(first->WaitFor("LOAD_END main=1", 60s));

@@ -151,3 +151,26 @@ std::vector<unsigned long> XTestDisplay::MappedTopLevels() {
   }
   return result;
 }
+
+std::vector<unsigned long> XTestDisplay::ClientWindowsOfPid(long pid) {
+  std::vector<unsigned long> result;
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display_, DefaultRootWindow(display_),
+                         XInternAtom(display_, "_NET_CLIENT_LIST", False), 0,
+                         1024, False, XA_WINDOW, &type, &format, &count, &after,
+                         &data) != Success ||
+      !data) {
+    return result;
+  }
+  auto* windows = reinterpret_cast<Window*>(data);
+  for (unsigned long i = 0; i < count; ++i) {
+    if (Facts(windows[i]).pid == pid) {
+      result.push_back(windows[i]);
+    }
+  }
+  XFree(data);
+  return result;
+}

@@ -33,6 +33,8 @@ class XTestDisplay {
   void RightClick(int x, int y);
   // The mapped children of the root window (top-level and menu windows).
   std::vector<unsigned long> MappedTopLevels();
+  // The window manager's client windows whose _NET_WM_PID is `pid`.
+  std::vector<unsigned long> ClientWindowsOfPid(long pid);
 
  private:
   Display* display_ = nullptr;
