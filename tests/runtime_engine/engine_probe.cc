@@ -30,7 +30,8 @@
 // --alloy (Alloy-style window), --clear-menu (a context menu handler that
 // empties the menu), --quiet (no QUERY and RESOURCE lines),
 // --reload-on-crash (reload the page when its renderer went away),
-// --devtools (ShowDevTools after the first main-frame load).
+// --devtools (ShowDevTools after the first main-frame load),
+// --windows=<n> (n views windows, each with a browser of its own).
 //
 // Pages under https://probe.test/ and https://frame.test/ are served by
 // the probe's own resource handler.
@@ -661,9 +662,13 @@ class App : public CefApp,
                                     nullptr);
       return;
     }
-    auto view = CefBrowserView::CreateBrowserView(client, url, settings,
-                                                  nullptr, nullptr, nullptr);
-    CefWindow::CreateTopLevelWindow(new WindowDelegate(view));
+    const int windows = Has("windows") ? std::stoi(Get("windows")) : 1;
+    for (int i = 0; i < windows; ++i) {
+      auto view = CefBrowserView::CreateBrowserView(
+          i == 0 ? client : CefRefPtr<Client>(new Client()), url, settings,
+          nullptr, nullptr, nullptr);
+      CefWindow::CreateTopLevelWindow(new WindowDelegate(view));
+    }
   }
 
   bool OnAlreadyRunningAppRelaunch(

@@ -286,6 +286,22 @@ TEST_F(EngineTest, WindowlessBrowserRunsScriptInItsViewport) {
   EXPECT_EQ(Field(*title, "inner"), "640x480");
 }
 
+TEST_F(EngineTest, EachViewsWindowGetsAChromiumWindowOfItsOwn) {
+  auto probe = Start({"--windows=2", "--url=https://probe.test/plain.html"});
+  auto first = probe->WaitFor("AFTER_CREATED id=1", 60s);
+  auto second = probe->WaitFor("AFTER_CREATED id=2", 60s);
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(second);
+  EXPECT_NE(Field(*first, "window"), Field(*second, "window"));
+  EXPECT_NE(Field(*second, "window"), "0x0");
+  ASSERT_TRUE(probe->WaitFor("LOAD_END main=1", 30s));
+  for (const auto& line : {*first, *second}) {
+    unsigned long window = std::stoul(Field(line, "window"), nullptr, 16);
+    EXPECT_TRUE(
+        Eventually(window, [](const WindowFacts& f) { return f.viewable; }));
+  }
+}
+
 TEST_F(EngineTest, DeveloperToolsOpenInAWindowOfTheirOwn) {
   auto probe = Start({"--devtools", "--url=https://probe.test/plain.html"});
   unsigned long window = WindowOf(*probe);

@@ -186,16 +186,29 @@ bool SpawnDetached(const std::string& executable,
                    const std::vector<std::string>& arguments) {
   std::vector<std::string> storage;
   std::vector<char*> argv = MakeArgv(executable, arguments, storage);
+  // Its chatter ("Opening in existing browser session.") is not ours.
+  int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
   pid_t pid = fork();
   if (pid < 0) {
+    if (null_fd >= 0) {
+      close(null_fd);
+    }
     return false;
   }
   if (pid == 0) {
     setpgid(0, 0);
     ResetSignals();
+    if (null_fd >= 0) {
+      dup2(null_fd, 0);
+      dup2(null_fd, 1);
+      dup2(null_fd, 2);
+    }
     CloseFrom(3);
     execve(executable.c_str(), argv.data(), environ);
     _exit(127);
+  }
+  if (null_fd >= 0) {
+    close(null_fd);
   }
   std::thread([pid] {
     int status;
