@@ -4,7 +4,8 @@
 #   benchmarks/runtime/startup.sh [BUILD_DIR] [RUNS]
 #
 # For each run it starts, on a private Xvfb with openbox, once a small
-# program on our runtime (engine_probe from BUILD_DIR, default build/) and
+# program on our runtime (engine_probe from BUILD_DIR, default build/default)
+# and
 # once bare `chromium --app`, both showing the same local page served on
 # 127.0.0.1, and measures the time from the start of the process to the
 # page's first contentful paint, and the resident memory (RSS) of the
@@ -16,14 +17,15 @@ set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
-build=${1:-$root/build}
+build=${1:-${KIOSK_BUILD_DIR:-$root/build/default}}
 runs=${2:-5}
 probe=$build/tests/runtime_engine/engine_probe
 chromium=/usr/lib/chromium/chromium
 
 if [ -z "${DISPLAY:-}" ] || [ -z "${STARTUP_BENCH_UNDER_X:-}" ]; then
   export STARTUP_BENCH_UNDER_X=1
-  exec "$root/tests/support/with-x" "$0" "$build" "$runs"
+  # The whole benchmark is bounded: five minutes at most.
+  exec timeout -k 10 300 "$root/tests/support/with-x" "$0" "$build" "$runs"
 fi
 [ -x "$probe" ] || { echo "startup.sh: $probe is not built (ninja engine_probe)" >&2; exit 1; }
 [ -x "$chromium" ] || { echo "startup.sh: Chromium is not installed" >&2; exit 1; }
