@@ -5,8 +5,7 @@
 #
 # For each run it starts, on a private Xvfb with openbox, once a small
 # program on our runtime (engine_probe from BUILD_DIR, default build/default)
-# and
-# once bare `chromium --app`, both showing the same local page served on
+# and once bare `chromium --app`, both showing the same local page served on
 # 127.0.0.1, and measures the time from the start of the process to the
 # page's first contentful paint, and the resident memory (RSS) of the
 # browser process two seconds after that paint: for our runtime both our
