@@ -59,6 +59,18 @@ std::vector<std::string> RendererHelpersOf(pid_t parent) {
 
 class BridgeTest : public ::testing::Test {
  protected:
+  // Types a plain key until the page shows it: from then on the window has
+  // the keyboard focus.
+  bool WaitForKeyboardFocus(ProbeProcess& probe) {
+    for (int i = 0; i < 40; ++i) {
+      x_.PressKey("a");
+      if (probe.WaitFor("TITLE keys", 500ms, {"seen=a"})) {
+        return true;
+      }
+    }
+    return false;
+  }
+
   void SetUp() override {
     ASSERT_TRUE(x_.ok()) << "no X display";
     ASSERT_EQ(access("/usr/lib/chromium/chromium", X_OK), 0)
@@ -131,9 +143,7 @@ TEST_F(BridgeTest, RendererFunctionsAndProcessMessagesBothWays) {
 TEST_F(BridgeTest, KeyFilterSwallowsF5AndAltF4ButNotF6) {
   auto probe = Start({"--url=https://probe.test/keys.html", "--keys"});
   ASSERT_TRUE(probe->WaitFor("TITLE keys loads=1", 60s));
-  auto created = probe->WaitFor("AFTER_CREATED", 1s);
-  ASSERT_TRUE(created);
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(WaitForKeyboardFocus(*probe));
   x_.PressKey("F5");
   ASSERT_TRUE(probe->WaitFor("KEY type=0 code=116", 10s, {"swallow=1"}));
   x_.PressChord({"Alt_L", "F4"});
@@ -160,7 +170,7 @@ TEST_F(BridgeTest, KeyFilterSwallowsF5AndAltF4ButNotF6) {
 TEST_F(BridgeTest, AlloyStyleKeepsBrowserShortcutsFromChromium) {
   auto probe = Start({"--url=https://probe.test/keys.html", "--alloy"});
   ASSERT_TRUE(probe->WaitFor("TITLE keys loads=1", 60s));
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(WaitForKeyboardFocus(*probe));
   const size_t windows = x_.MappedTopLevels().size();
   x_.PressChord({"Control_L", "w"});
   x_.PressChord({"Control_L", "n"});

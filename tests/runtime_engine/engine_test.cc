@@ -129,6 +129,31 @@ TEST_F(EngineTest, WindowShowsThePageWithoutBrowserUi) {
   EXPECT_NEAR(height, facts.height, 2);
 }
 
+TEST_F(EngineTest, FramelessWindowHasNoFrame) {
+  struct Case {
+    bool frameless;
+  };
+  for (Case c : {Case{false}, Case{true}}) {
+    TempFolder cache;
+    std::vector<std::string> args = {"--url=https://probe.test/plain.html"};
+    if (c.frameless) {
+      args.push_back("--frameless");
+    }
+    auto probe = Start(args, cache.path());
+    unsigned long window = WindowOf(*probe);
+    ASSERT_TRUE(probe->WaitFor("LOAD_END main=1", 30s));
+    auto has_frame = [](const WindowFacts& f) {
+      return f.frame_extents.size() == 4 && f.frame_extents[2] > 0;
+    };
+    if (c.frameless) {
+      std::this_thread::sleep_for(1s);
+      EXPECT_FALSE(has_frame(x_.Facts(window)));
+    } else {
+      EXPECT_TRUE(Eventually(window, has_frame));
+    }
+  }
+}
+
 TEST_F(EngineTest, WindowThatMayNotMinimizeComesBack) {
   auto probe = Start({"--no-minimize", "--url=https://probe.test/plain.html"});
   unsigned long window = WindowOf(*probe);

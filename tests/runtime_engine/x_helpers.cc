@@ -60,6 +60,18 @@ WindowFacts XTestDisplay::Facts(unsigned long window) {
   }
   data = nullptr;
   if (XGetWindowProperty(display_, window,
+                         XInternAtom(display_, "_NET_FRAME_EXTENTS", False), 0,
+                         4, False, XA_CARDINAL, &type, &format, &count, &after,
+                         &data) == Success &&
+      data) {
+    auto* extents = reinterpret_cast<unsigned long*>(data);
+    for (unsigned long i = 0; i < count; ++i) {
+      facts.frame_extents.push_back(static_cast<long>(extents[i]));
+    }
+    XFree(data);
+  }
+  data = nullptr;
+  if (XGetWindowProperty(display_, window,
                          XInternAtom(display_, "_NET_WM_STATE", False), 0, 64,
                          False, XA_ATOM, &type, &format, &count, &after,
                          &data) == Success &&

@@ -14,6 +14,7 @@ struct WindowFacts {
   long pid = -1;                            // _NET_WM_PID
   std::string wm_class;                     // both parts, ' ' between
   std::vector<std::string> states;          // _NET_WM_STATE atom names
+  std::vector<long> frame_extents;          // _NET_FRAME_EXTENTS l, r, t, b
 };
 
 class XTestDisplay {
