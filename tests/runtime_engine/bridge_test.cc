@@ -113,6 +113,16 @@ TEST_F(BridgeTest, QueriesRoundTripFromEveryFrame) {
   EXPECT_TRUE(probe->WaitFor("QUERY echo:cross", 1s, {"main=0", "ui=1"}));
 }
 
+TEST_F(BridgeTest, ExecuteJavaScriptRunsInTheMainWorldOfEveryFrame) {
+  auto probe = Start({"--url=https://probe.test/router.html", "--exec-frames"});
+  // The frames' own main worlds: the page functions are there.
+  auto title = probe->WaitFor("TITLE router", 60s,
+                              {"\"exec-probe.test\":", "\"exec-frame.test\":"});
+  ASSERT_TRUE(title);
+  EXPECT_EQ(ResultOf(*title, "exec-probe.test"), "function");
+  EXPECT_EQ(ResultOf(*title, "exec-frame.test"), "function");
+}
+
 TEST_F(BridgeTest, CancelAndNavigationCancelPendingQueries) {
   auto probe = Start({"--url=https://probe.test/router.html"});
   ASSERT_TRUE(probe->WaitFor("QUERY_CANCELED hold:cancel", 60s));

@@ -31,7 +31,9 @@
 // empties the menu), --quiet (no QUERY and RESOURCE lines),
 // --reload-on-crash (reload the page when its renderer went away),
 // --devtools (ShowDevTools after the first main-frame load),
-// --windows=<n> (n views windows, each with a browser of its own).
+// --windows=<n> (n views windows, each with a browser of its own),
+// --exec-frames (ExecuteJavaScript in every sub-frame after the first
+// main-frame load).
 //
 // Pages under https://probe.test/ and https://frame.test/ are served by
 // the probe's own resource handler.
@@ -411,6 +413,19 @@ class Client : public CefClient,
       browser->GetHost()->SetZoomLevel(std::stod(Get("zoom")));
       CefRefPtr<CefFrame> main = frame;
       CefPostDelayedTask(TID_UI, new Reporter(main), 700);
+    }
+    if (Has("exec-frames")) {
+      std::vector<CefString> ids;
+      browser->GetFrameIdentifiers(ids);
+      for (const auto& id : ids) {
+        auto f = browser->GetFrameByIdentifier(id);
+        if (f && !f->IsMain()) {
+          f->ExecuteJavaScript(
+              "parent.postMessage({frame: 'exec-' + location.host, "
+              "result: String(typeof cefQuery)}, '*')",
+              "", 0);
+        }
+      }
     }
     if (Has("devtools")) {
       browser->GetHost()->ShowDevTools(CefWindowInfo(), nullptr,

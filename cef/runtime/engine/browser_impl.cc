@@ -1,5 +1,6 @@
 #include "runtime/engine/browser_impl.h"
 
+#include "include/base/cef_logging.h"
 #include "include/cef_urlrequest.h"
 #include "runtime/engine/browser_host_impl.h"
 #include "runtime/engine/engine_context.h"
@@ -159,19 +160,16 @@ void FrameImpl::ExecuteJavaScript(const CefString& code,
     b->Send("Runtime.evaluate", {{"expression", source}});
     return;
   }
-  // A sub-frame: run in the main world of that frame, found by its frame
-  // element.
+  // A sub-frame: its main world, through the context the page bridge
+  // knows for it (in the frame's own session for out-of-process frames).
   std::string frame_id = id_;
-  b->Send("Page.createIsolatedWorld",
-          {{"frameId", frame_id}, {"worldName", ""}},
-          [b, source](const DevToolsReply& reply) {
-            if (!reply.ok || !reply.result.contains("executionContextId")) {
-              return;
-            }
-            b->Send("Runtime.evaluate",
-                    {{"expression", source},
-                     {"contextId", reply.result["executionContextId"]}});
-          });
+  RunOn(TID_UI, [b, frame_id, source] {
+    Context* context = Context::Get();
+    if (!context || !context->page_bridge() ||
+        !context->page_bridge()->EvaluateInFrame(b, frame_id, source)) {
+      LOG(WARNING) << "ExecuteJavaScript: the frame has no script context";
+    }
+  });
 }
 
 bool FrameImpl::IsFocused() {

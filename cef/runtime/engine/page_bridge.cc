@@ -579,6 +579,24 @@ void PageBridge::AttachChild(CefRefPtr<BrowserImpl> browser,
                   child, after);
 }
 
+bool PageBridge::EvaluateInFrame(CefRefPtr<BrowserImpl> browser,
+                                 const std::string& frame_id,
+                                 const std::string& code) {
+  // The newest context of the frame is its current document's.
+  int newest = 0;
+  for (const auto& [id, info] : contexts_) {
+    if (info.browser_id == browser->GetIdentifier() &&
+        info.frame_id == frame_id) {
+      newest = id;
+    }
+  }
+  if (!newest) {
+    return false;
+  }
+  EvaluateIn(newest, code);
+  return true;
+}
+
 void PageBridge::EvaluateIn(int context_id, const std::string& expression) {
   auto it = contexts_.find(context_id);
   if (it == contexts_.end()) {

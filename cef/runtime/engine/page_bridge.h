@@ -63,6 +63,12 @@ class PageBridge {
                           const std::string& frame_id,
                           CefRefPtr<CefProcessMessage> message);
 
+  // Runs `code` in the main world of the frame; false when the frame has
+  // no known context.
+  bool EvaluateInFrame(CefRefPtr<BrowserImpl> browser,
+                       const std::string& frame_id,
+                       const std::string& code);
+
   // What the bridge script of `browser`'s sessions does besides the bridge.
   void SetBrowserOptions(CefRefPtr<BrowserImpl> browser,
                          bool block_browser_shortcuts,
