@@ -423,6 +423,19 @@ TEST_F(LocalStorageTest, FullDiskKeepsTheOldValue) {
             0);
 }
 
+TEST_F(LocalStorageTest, KeyFileThatMayNotBeWrittenKeepsItsValue) {
+  // File modes bind only a user other than root: as root, the tool runs as
+  // nobody in a folder of nobody's.
+  std::vector<std::string> command;
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(root_.c_str(), 65534, 65534), 0);
+    command = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  }
+  command.insert(command.end(),
+                 {BRIDGE_STORAGE_TOOL, "read-only-key", storage_.string()});
+  EXPECT_EQ(RunTool(command), 0);
+}
+
 TEST_F(LocalStorageTest, KilledWriterLeavesWholeValues) {
   constexpr int kKeys = 8;
   constexpr int kValueSize = 256 * 1024;

@@ -9,9 +9,14 @@
 //     under `unshare -rm`), fills it with one value, and checks that a value
 //     too big for the rest answers 1201 and keeps the old one. Prints "ok",
 //     or what went wrong, and exits with 0 or 1.
+//   bridge_storage_tool read-only-key <storage folder>
+//     Stores a value, takes the write permission from its file, and checks
+//     that storing another answers 1201 and keeps the first. Must not run as
+//     root, who may write any file. Prints and exits as full-disk.
 
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -94,6 +99,40 @@ int FullDisk(const std::string& folder) {
   return 0;
 }
 
+int ReadOnlyKey(const std::string& storage) {
+  if (geteuid() == 0) {
+    std::puts("runs as root, who may write a read-only file");
+    return 1;
+  }
+  FakeKiosk::Get().storage_directory = storage;
+  LocalStorageMessageHandler handler;
+  if (Send(handler, SetItem("k", "old")) != bridge_test::Success("true")) {
+    std::puts("the first value was not stored");
+    return 1;
+  }
+  const std::string path = storage + "/k";
+  if (chmod(path.c_str(), 0444) != 0) {
+    std::perror("chmod");
+    return 1;
+  }
+  if (Send(handler, SetItem("k", "new")) !=
+      bridge_test::Failure(1201, "Error opening file: " + path)) {
+    std::puts("a key whose file may not be written was not answered with 1201");
+    return 1;
+  }
+  if (Send(handler, "storage.getItem:\"k\"") !=
+      bridge_test::Success("\"old\"")) {
+    std::puts("the read-only value was replaced");
+    return 1;
+  }
+  if (Send(handler, SetItem("other", "v")) != bridge_test::Success("true")) {
+    std::puts("a new key could not be stored beside it");
+    return 1;
+  }
+  std::puts("ok");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -108,7 +147,12 @@ int main(int argc, char* argv[]) {
   if (mode == "full-disk" && argc == 3) {
     return FullDisk(argv[2]);
   }
-  std::fprintf(stderr, "usage: %s write-loop DIR KEYS SIZE | full-disk DIR\n",
+  if (mode == "read-only-key" && argc == 3) {
+    return ReadOnlyKey(argv[2]);
+  }
+  std::fprintf(stderr,
+               "usage: %s write-loop DIR KEYS SIZE | full-disk DIR | "
+               "read-only-key DIR\n",
                argv[0]);
   return 2;
 }

@@ -283,6 +283,11 @@ bool LocalStorageMessageHandler::ReadValue(const std::string& path,
 
 bool LocalStorageMessageHandler::WriteValue(const std::string& path,
                                             const std::string& value) {
+  // A key's file that may not be written keeps its value, as it would if it
+  // were written in place; the rename below would replace it regardless.
+  if (access(path.c_str(), W_OK) != 0 && errno != ENOENT) {
+    return false;
+  }
   const fs::path write_folder = fs::path(storagePath_) / kWriteFolderName;
   if (mkdir(write_folder.c_str(), 0700) != 0 && errno != EEXIST) {
     return false;
