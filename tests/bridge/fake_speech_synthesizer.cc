@@ -33,6 +33,19 @@ void FakeSpeech::Reset() {
   Get() = FakeSpeech();
 }
 
+void FakeSpeech::ReleaseWaits() {
+  {
+    std::lock_guard<std::mutex> lock(Lock());
+    Get().hold_waits = false;
+  }
+  WaitsReleased().notify_all();
+}
+
+std::condition_variable& FakeSpeech::WaitsReleased() {
+  static std::condition_variable released;
+  return released;
+}
+
 NativeSpeechSynthesizer::NativeSpeechSynthesizer() {
   Record("construct");
 }
@@ -77,8 +90,11 @@ bool NativeSpeechSynthesizer::SetVoiceName(std::string name) {
 
 bool NativeSpeechSynthesizer::WaitUntilDone(unsigned limit) {
   Record("WaitUntilDone(" + std::to_string(limit) + ")");
-  std::lock_guard<std::mutex> lock(FakeSpeech::Lock());
+  std::unique_lock<std::mutex> lock(FakeSpeech::Lock());
   FakeSpeech::Get().wait_threads.push_back(std::this_thread::get_id());
+  FakeSpeech::WaitsReleased().wait(lock, [] {
+    return !FakeSpeech::Get().hold_waits || FakeSpeech::Get().shut_down;
+  });
   return FakeSpeech::Get().playback_over;
 }
 
@@ -87,7 +103,14 @@ bool NativeSpeechSynthesizer::IsAvailable() {
   return FakeSpeech::Get().available;
 }
 
-void NativeSpeechSynthesizer::Shutdown() {}
+void NativeSpeechSynthesizer::Shutdown() {
+  Record("Shutdown");
+  {
+    std::lock_guard<std::mutex> lock(FakeSpeech::Lock());
+    FakeSpeech::Get().shut_down = true;
+  }
+  FakeSpeech::WaitsReleased().notify_all();
+}
 
 std::string NativeSpeechSynthesizer::LastSpokenMessageForTesting() {
   return std::string();

@@ -5,6 +5,7 @@
 #define TESTS_BRIDGE_FAKE_SPEECH_SYNTHESIZER_H_
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,6 +20,11 @@ struct FakeSpeech {
   bool available = true;
   // What WaitUntilDone answers.
   bool playback_over = true;
+  // Whether WaitUntilDone holds its thread until Shutdown (or ReleaseWaits)
+  // is called, as a wait does while speech goes on.
+  bool hold_waits = false;
+  // Whether Shutdown has been called.
+  bool shut_down = false;
   // The threads WaitUntilDone ran on.
   std::vector<std::thread::id> wait_threads;
 
@@ -27,6 +33,10 @@ struct FakeSpeech {
   static FakeSpeech& Get();
   static std::vector<std::string> Calls();
   static void Reset();
+  // Lets every held wait end, whether or not Shutdown was called.
+  static void ReleaseWaits();
+  // Signalled when Shutdown or ReleaseWaits is called.
+  static std::condition_variable& WaitsReleased();
 };
 
 #endif  // TESTS_BRIDGE_FAKE_SPEECH_SYNTHESIZER_H_

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -170,6 +172,24 @@ TEST_F(TTSMessageHandlerTest, WaitsAreAnsweredInPostingOrder) {
             (std::vector<std::string>{"WaitUntilDone(0)", "WaitUntilDone(1)",
                                       "WaitUntilDone(2)", "WaitUntilDone(3)",
                                       "WaitUntilDone(4)"}));
+}
+
+TEST_F(TTSMessageHandlerTest, ShutDownEndsAWaitInProgress) {
+  {
+    std::lock_guard<std::mutex> lock(FakeSpeech::Lock());
+    FakeSpeech::Get().hold_waits = true;
+  }
+  auto handler = std::make_unique<TTSMessageHandler>();
+  const auto callback =
+      bridge_test::Route({handler.get()}, browser_, browser_->GetMainFrame(), 2,
+                         "tts.waitUntilDone");
+  EXPECT_EQ(callback->WaitForAnswer(200ms), std::nullopt);
+  // The handlers go away when the main browser closes: the kiosk shuts down.
+  handler.reset();
+  EXPECT_EQ(callback->WaitForAnswer(10s), Success("true"));
+  // Should the wait still be held, the file-background thread goes on.
+  FakeSpeech::ReleaseWaits();
+  callback->WaitForAnswer(10s);
 }
 
 TEST_F(TTSMessageHandlerTest, SpokenTextIsNeverLogged) {

@@ -38,6 +38,10 @@ void FT_WaitUntilDone(
 
 }  // namespace
 
+TTSMessageHandler::~TTSMessageHandler() {
+  NativeSpeechSynthesizer::Shutdown();
+}
+
 bool TTSMessageHandler::OnQuery(scoped_refptr<CefBrowser> /*browser*/,
                                 scoped_refptr<CefFrame> /*frame*/,
                                 int64_t /*query_id*/,

@@ -16,7 +16,10 @@ class TTSMessageHandler : public JsonMessageHandler {
   using JsonMessageHandler::OnQuery;
 
   TTSMessageHandler() = default;
-  ~TTSMessageHandler() override {}
+  // The handler goes away when the main browser closes, as the kiosk shuts
+  // down: every wait for the end of speech ends then, so that none holds up
+  // the file-background thread.
+  ~TTSMessageHandler() override;
 
   bool OnQuery(scoped_refptr<CefBrowser> browser,
                scoped_refptr<CefFrame> frame,
