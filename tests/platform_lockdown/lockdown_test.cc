@@ -331,6 +331,28 @@ TEST_F(LockdownTest, NextStartAfterACrashRestoresTheUsersValues) {
                                 "off by an earlier run"}));
 }
 
+// A second kiosk started while one runs (it ends at once, as the running
+// kiosk keeps the only instance) must not switch the key bindings back on
+// under the running kiosk, nor take its saved values away.
+TEST_F(LockdownTest, SecondStartLeavesTheRunningKiosksLockdownAlone) {
+  Child first({probe_, "wait"}, env_, dir_.path());
+  ASSERT_TRUE(first.WaitForLine("ready", kProbeTimeout))
+      << first.StandardError();
+
+  const Result second = RunProbe("exit");
+  ASSERT_TRUE(second.ExitedWith(0)) << second.err;
+  EXPECT_THAT(LockdownWarnings(second.err),
+              ElementsAreArray({"VL-36163: another kiosk has the gsettings "
+                                "switched off, leaving them untouched"}));
+  EXPECT_THAT(Snapshot(), ElementsAreArray(Blanks()));
+  EXPECT_TRUE(fs::exists(SavedFile()));
+
+  first.Signal(SIGTERM);
+  ASSERT_TRUE(first.Wait(kProbeTimeout).has_value());
+  EXPECT_THAT(Snapshot(), ElementsAreArray(originals_));
+  EXPECT_FALSE(fs::exists(SavedFile()));
+}
+
 TEST_F(LockdownTest, MissingSchemaIsLeftUntouchedAndTheRestGoOn) {
   // A desktop without GNOME Shell: its schema is not installed.
   const fs::path schemas = dir_.path() / "schemas";

@@ -7,7 +7,8 @@
 // The user's values are also kept in a file in the app-data folder from
 // before the first key binding is blanked until they have all been written
 // back, so that a run that ends without restoring (a crash, a kill) leaves
-// them to the next start, which writes them back first.
+// them to the next start, which writes them back first. A kiosk started while
+// another one has them switched off leaves them to that one.
 
 #include "src/kiosk/common/linux/kiosk.h"
 
@@ -15,12 +16,15 @@
 
 #if KIOSK_PROFILE_PLATFORM_LOCKDOWN
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -99,6 +103,11 @@ static_assert(std::atomic<RestoreState>::is_always_lock_free,
 
 // The file that keeps the saved values; empty until start-up names it.
 std::string g_saved_keybindings_path;
+
+// Beside the file of saved values: locked for the life of the kiosk that has
+// the key bindings switched off, so that a second kiosk started meanwhile
+// neither writes that kiosk's saved values back nor replaces its file.
+constexpr char kLockFileSuffix[] = ".lock";
 
 // The signals that restore the key bindings before they end the kiosk.
 constexpr int kRestoreSignals[] = {SIGTERM, SIGINT, SIGHUP};
@@ -263,6 +272,28 @@ std::string SavedKeybindingsPath() {
   return error ? path.string() : absolute.string();
 }
 
+enum class LockdownLock { kTaken, kHeldByAnotherKiosk, kUnavailable };
+
+// Locks the lock file beside |saved_path|. The lock is kept until the process
+// ends or replaces its image (the descriptor closes on exec), so a crash
+// releases it too.
+LockdownLock TakeLockdownLock(const std::string& saved_path) {
+  const std::string lock_path = saved_path + kLockFileSuffix;
+  const int fd =
+      open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    return LockdownLock::kUnavailable;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const bool held = errno == EWOULDBLOCK;
+    close(fd);
+    return held ? LockdownLock::kHeldByAnotherKiosk
+                : LockdownLock::kUnavailable;
+  }
+  // Deliberately left open: closing it would release the lock.
+  return LockdownLock::kTaken;
+}
+
 // Writes the saved values of every row to the file; false when it could not.
 bool PersistSavedValues() {
   std::vector<SavedKeybinding> entries;
@@ -318,8 +349,15 @@ void InitializePlatform(const CefMainArgs& /*args*/) {
   // A signal that arrives now is held back until the saved values and the
   // file agree; the handlers are in place before anything is blanked.
   ScopedRestoreSignalsBlocked blocked;
+  const std::string saved_path = SavedKeybindingsPath();
+  if (TakeLockdownLock(saved_path) == LockdownLock::kHeldByAnotherKiosk) {
+    // That kiosk has them switched off and writes them back when it ends.
+    LOG(WARNING) << "VL-36163: another kiosk has the gsettings switched off, "
+                    "leaving them untouched";
+    return;
+  }
   InstallRestoreSignalHandlers();
-  g_saved_keybindings_path = SavedKeybindingsPath();
+  g_saved_keybindings_path = saved_path;
   RecoverUnrestoredKeybindings();
 
   for (size_t row = 0; row < kKeybindingCount; ++row) {
