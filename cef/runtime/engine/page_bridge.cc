@@ -187,8 +187,20 @@ void PageBridge::OnRendererGone() {
   LOG(ERROR) << "The renderer helper has gone away";
   int status = 0;
   bool killed = false;
-  if (renderer_pid_ > 0 &&
-      waitpid(renderer_pid_, &status, 0) == renderer_pid_) {
+  if (renderer_pid_ > 0) {
+    // Its channel is closed, so it is ending; a helper that hangs on its
+    // way out is ended here rather than waited for.
+    auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+    pid_t reaped;
+    while ((reaped = waitpid(renderer_pid_, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (reaped == 0) {
+      kill(renderer_pid_, SIGKILL);
+      waitpid(renderer_pid_, &status, 0);
+    }
     killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
   }
   renderer_pid_ = -1;
