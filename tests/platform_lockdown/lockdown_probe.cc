@@ -2,21 +2,45 @@
 // does, for the lockdown tests:
 //   lockdown_probe exit        start-up, then return from main
 //   lockdown_probe close-exit  start-up, the close of the main window, then
-//                              return from main
+//                              return from main (marked "closed" in the fake
+//                              gsettings' call log)
 //   lockdown_probe wait        start-up, print "ready", then wait until a
 //                              signal ends the process
+//   lockdown_probe failed-restart
+//                              start-up, a restart whose re-execution fails
+//                              (the probe deletes its own executable first;
+//                              run a copy; marked "restart returned"), the
+//                              close of the main window, then return from
+//                              main
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "include/cef_app.h"
 #include "src/kiosk/common/linux/kiosk.h"
 
+namespace {
+
+// Adds a line to the call log of the tests' fake gsettings, when there is
+// one, so that the calls before and after a step can be told apart.
+void Mark(const char* step) {
+  if (const char* log = std::getenv("FAKE_LOG")) {
+    if (FILE* file = std::fopen(log, "a")) {
+      std::fprintf(file, "%s\n", step);
+      std::fclose(file);
+    }
+  }
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: lockdown_probe exit|close-exit|wait\n");
+    std::fprintf(stderr,
+                 "usage: lockdown_probe exit|close-exit|wait|failed-restart\n");
     return 2;
   }
   const char* mode = argv[1];
@@ -24,6 +48,16 @@ int main(int argc, char* argv[]) {
   kiosk::InitializePlatform(args);
 
   if (std::strcmp(mode, "close-exit") == 0) {
+    kiosk::UninitializePlatform(nullptr);
+    Mark("closed");
+  } else if (std::strcmp(mode, "failed-restart") == 0) {
+    char self[4096] = {};
+    if (readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0 ||
+        unlink(self) != 0) {
+      return 3;
+    }
+    kiosk::Restart(false);
+    Mark("restart returned");
     kiosk::UninitializePlatform(nullptr);
   } else if (std::strcmp(mode, "wait") == 0) {
     std::printf("ready\n");

@@ -257,14 +257,35 @@ TEST_F(LockdownTest, ExitRestoresWhatStartUpBlanked) {
   EXPECT_FALSE(fs::exists(SavedFile()));
 }
 
-TEST_F(LockdownTest, CloseThenExitWritesEachSavedValueOnce) {
+// Ways the saved values get written back more than once if the restore is
+// not once-only: the close of the main window followed by the exit, and a
+// restart whose re-execution fails followed by the close.
+struct OnceCase {
+  const char* name;
+  const char* mode;  // of the probe
+  const char* mark;  // the probe's mark after the step that restores
+};
+
+std::ostream& operator<<(std::ostream& out, const OnceCase& once) {
+  return out << once.name;
+}
+
+class LockdownOnceTest : public LockdownTest,
+                         public ::testing::WithParamInterface<OnceCase> {};
+
+TEST_P(LockdownOnceTest, WritesEachSavedValueOnce) {
   InstallFakeGSettings("record");
-  const Result result = RunProbe("close-exit");
+  // A copy, which the failed restart may delete.
+  const fs::path copy = dir_.path() / "probe copy";
+  fs::copy_file(probe_, copy);
+  const Result result = platform_test::Run({copy.string(), GetParam().mode},
+                                           env_, dir_.path(), kProbeTimeout);
   ASSERT_TRUE(result.ExitedWith(0)) << result.err;
   EXPECT_THAT(Snapshot(), ElementsAreArray(originals_));
 
   // Per row, in table order: get, set blank; then, in table order, one
-  // set with the saved value.
+  // set with the saved value, all of them before the step returned and
+  // none afterwards.
   std::vector<std::vector<std::string>> expected;
   for (const Row& row : kRows) {
     expected.push_back({"get", row.schema, row.key});
@@ -274,10 +295,19 @@ TEST_F(LockdownTest, CloseThenExitWritesEachSavedValueOnce) {
     expected.push_back(
         {"set", kRows[row].schema, kRows[row].key, originals_[row]});
   }
+  expected.push_back({GetParam().mark});
   const auto calls = RecordedCalls();
   // The test's own Snapshot() above ran the real tool directly.
   EXPECT_THAT(calls, ElementsAreArray(expected));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes,
+    LockdownOnceTest,
+    ::testing::Values(OnceCase{"CloseThenExit", "close-exit", "closed"},
+                      OnceCase{"FailedRestartThenClose", "failed-restart",
+                               "restart returned"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class LockdownSignalTest : public LockdownTest,
                            public ::testing::WithParamInterface<int> {};
