@@ -41,7 +41,8 @@ class NativeSpeechSynthesizer {
   static bool SetLanguage(int language);
   // Selects the installed voice called exactly |name| (case matters). A name
   // that no installed voice has answers the build's kUnknownVoiceResult and
-  // changes nothing. False whenever eSpeak is not available.
+  // changes nothing; so does every name when eSpeak is not available, since
+  // there is no voice list then.
   static bool SetVoiceName(std::string name);
 
   // Polls eSpeak every 100 microseconds for up to |limit| microseconds of
