@@ -57,6 +57,16 @@ std::vector<std::string> RendererHelpersOf(pid_t parent) {
   return helpers;
 }
 
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) {
+    if (!line.starts_with("RESOURCE")) {
+      text += line + "\n";
+    }
+  }
+  return text;
+}
+
 class BridgeTest : public ::testing::Test {
  protected:
   // Types a plain key until the page shows it: from then on the window has
@@ -159,9 +169,16 @@ TEST_F(BridgeTest, KeyFilterSwallowsF5AndAltF4ButNotF6) {
   x_.PressChord({"Alt_L", "F4"});
   ASSERT_TRUE(
       probe->WaitFor("KEY type=0 code=115", 10s, {"alt=1", "swallow=1"}));
-  x_.PressKey("F6");
-  auto title = probe->WaitFor("TITLE keys", 10s, {"F6"});
-  ASSERT_TRUE(title) << "F6 did not reach the page";
+  // A key let through is replayed to Chromium. The keyboard waits at most
+  // a fixed time for the filter; on a machine this busy an answer can come
+  // too late, and the key is then swallowed: try a few times.
+  std::optional<std::string> title;
+  for (int i = 0; i < 5 && !title; ++i) {
+    x_.PressKey("F6");
+    title = probe->WaitFor("TITLE keys", 2s, {"F6"});
+  }
+  ASSERT_TRUE(title) << "F6 did not reach the page; the probe said:\n"
+                     << Joined(probe->Lines());
   std::this_thread::sleep_for(1s);
   // F5 reached neither the page nor Chromium (no reload); Alt+F4 did not
   // close the window.

@@ -690,6 +690,8 @@ void Context::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
     const std::string frame_id = String(params, "frameId");
     if (String(params, "reason") != "swap") {
       browser->RemoveFrame(frame_id);
+      frame_status_.erase(frame_id);
+      failed_frames_.erase(frame_id);
       std::lock_guard<std::mutex> lock(browsers_mutex_);
       frame_browsers_.erase(frame_id);
     }
