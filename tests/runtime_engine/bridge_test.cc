@@ -133,6 +133,16 @@ TEST_F(BridgeTest, ExecuteJavaScriptRunsInTheMainWorldOfEveryFrame) {
   EXPECT_EQ(ResultOf(*title, "exec-frame.test"), "function");
 }
 
+TEST_F(BridgeTest, PageSeesWhatNativeFunctionsReturn) {
+  auto probe = Start({"--url=https://probe.test/returns.html"});
+  // cefQuery gives its request id, a number; registerProbeHandler gives
+  // nothing, which the page sees once the function has been called before.
+  auto title = probe->WaitFor("TITLE returns load=2", 60s);
+  ASSERT_TRUE(title);
+  EXPECT_NE(title->find("register=undefined query=number"), std::string::npos)
+      << *title;
+}
+
 TEST_F(BridgeTest, CancelAndNavigationCancelPendingQueries) {
   auto probe = Start({"--url=https://probe.test/router.html"});
   ASSERT_TRUE(probe->WaitFor("QUERY_CANCELED hold:cancel", 60s));

@@ -158,6 +158,17 @@ cefQuery({request: 'hold:nav', onSuccess: () => {}, onFailure: () => {}});
 setTimeout(() => { location.href = '/plain.html'; }, 500);
 </script>)",
         nullptr}},
+      {"https://probe.test/returns.html",
+       {"text/html", R"(<!DOCTYPE html>
+<title>returns</title><script>
+const load = Number(sessionStorage.getItem('load') || 0) + 1;
+sessionStorage.setItem('load', load);
+document.title = 'returns load=' + load +
+    ' register=' + typeof registerProbeHandler(() => {}) +
+    ' query=' + typeof cefQuery({request: 'echo:returns'});
+if (load === 1) setTimeout(() => location.reload(), 500);
+</script>)",
+        nullptr}},
       {"https://probe.test/hold.html",
        {"text/html", R"(<!DOCTYPE html>
 <title>hold</title><script>

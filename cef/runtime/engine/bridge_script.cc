@@ -58,11 +58,19 @@ constexpr char kCore[] = R"JS((() => {
     }
     return undefined;
   };
+  // Functions known to return nothing return undefined at once; the others
+  // return their token.
+  const voidFunctions = new Set(VOID_FUNCTIONS);
   const stub = (key) => function(...args) {
+    const encoded = args.map((a) => enc(a, 0));
+    if (voidFunctions.has(key)) {
+      call(JSON.stringify({k: key, a: encoded}));
+      return undefined;
+    }
     const token = nextToken++;
     tokens.add(token);
     if (tokens.size > 4096) tokens.delete(tokens.values().next().value);
-    call(JSON.stringify({k: key, a: args.map((a) => enc(a, 0)), tk: token}));
+    call(JSON.stringify({k: key, a: encoded, tk: token}));
     return token;
   };
   const define = (key, value, attr) => {
@@ -77,6 +85,9 @@ constexpr char kCore[] = R"JS((() => {
     value: Object.freeze({
       install(key, isFunction, value, attr) {
         define(key, isFunction ? stub(key) : dec(value), attr);
+      },
+      setVoid(key, isVoid) {
+        if (isVoid) voidFunctions.add(key); else voidFunctions.delete(key);
       },
       invoke(h, args) {
         const f = handles.get(h);
@@ -121,10 +132,14 @@ std::string BridgeScript(const BridgeOptions& options) {
   for (const auto& [name, attributes] : options.functions) {
     functions.push_back({name, attributes});
   }
+  nlohmann::json void_functions(options.void_functions);
   std::string script(kCore);
   const std::string marker = "for (const [key, attr] of FUNCTIONS)";
   script.replace(script.find(marker), marker.size(),
                  "for (const [key, attr] of " + functions.dump() + ")");
+  const std::string void_marker = "new Set(VOID_FUNCTIONS)";
+  script.replace(script.find(void_marker), void_marker.size(),
+                 "new Set(" + void_functions.dump() + ")");
   script += "})();\n";
   // The listeners do not depend on the bridge: they are set even where the
   // bridge is not (a second copy of this script finds the binding gone).

@@ -1,6 +1,7 @@
 #ifndef CEF_RUNTIME_ENGINE_BRIDGE_SCRIPT_H_
 #define CEF_RUNTIME_ENGINE_BRIDGE_SCRIPT_H_
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,9 @@ struct BridgeOptions {
   // Global functions that renderer code installs in every context (name,
   // CEF property attributes): their stubs exist before any page script.
   std::vector<std::pair<std::string, int>> functions;
+  // Those of them whose handler returned nothing when last called: their
+  // stubs return undefined (the others a token for their return value).
+  std::vector<std::string> void_functions;
   // Alloy style: Chromium's own shortcuts are kept from the browser.
   bool block_browser_shortcuts = false;
   // The client's context menu is empty: no menu at all.

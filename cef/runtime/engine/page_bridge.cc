@@ -272,6 +272,25 @@ void PageBridge::OnRendererMessage(const json& message) {
                                (is_function ? "true" : "false") + ", " +
                                message.value("v", json()).dump() + ", " +
                                std::to_string(attributes) + ")");
+  } else if (type == "returns") {
+    // What a native function returned: the page's stubs follow it.
+    const std::string key = String(message, "k");
+    const bool is_void = !message.value("value", true);
+    if (key.empty() || (void_functions_.count(key) > 0) == is_void) {
+      return;
+    }
+    if (is_void) {
+      void_functions_.insert(key);
+    } else {
+      void_functions_.erase(key);
+    }
+    const std::string expression = std::string(kBridgeInternals) + ".setVoid(" +
+                                   json(key).dump() + ", " +
+                                   (is_void ? "true" : "false") + ")";
+    for (const auto& [id, info] : contexts_) {
+      EvaluateIn(id, expression);
+    }
+    UpdateScripts(nullptr);
   } else if (type == "invoke") {
     EvaluateIn(Int(message, "c"),
                std::string(kBridgeInternals) + ".invoke(" +
@@ -317,6 +336,7 @@ void PageBridge::OnRendererMessage(const json& message) {
 std::string PageBridge::ScriptFor(int browser_id) {
   BridgeOptions options;
   options.functions = functions_;
+  options.void_functions.assign(void_functions_.begin(), void_functions_.end());
   auto it = browser_options_.find(browser_id);
   if (it != browser_options_.end()) {
     options.block_browser_shortcuts = it->second.first;

@@ -122,6 +122,7 @@ class PageBridge {
 
   // Global functions installed by renderer code, in install order.
   std::vector<std::pair<std::string, int>> functions_;
+  std::set<std::string> void_functions_;
 
   int next_sync_ = 1;
   std::map<int, std::function<void()>> syncs_;

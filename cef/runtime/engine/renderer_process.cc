@@ -221,6 +221,14 @@ void RendererProcess::OnCall(const json& message) {
       message["tk"].is_number_integer()) {
     context->RememberReturn(message["tk"].get<int64_t>(), retval);
   }
+  // Tell the page side whether this function gives anything back, so that
+  // its stubs return undefined for one that does not.
+  const bool returns_value = handled && retval && !retval->IsUndefined();
+  auto told = returns_told_.find(key);
+  if (told == returns_told_.end() || told->second != returns_value) {
+    returns_told_[key] = returns_value;
+    Send({{"t", "returns"}, {"k", key}, {"value", returns_value}});
+  }
 }
 
 // ---------------------------------------------------------------- proxies

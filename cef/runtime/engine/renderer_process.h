@@ -65,6 +65,7 @@ class RendererProcess {
   CefRefPtr<CefRenderProcessHandler> handler_;
   std::map<int, CefRefPtr<RendererBrowser>> browsers_;
   std::map<int, CefRefPtr<V8ContextImpl>> contexts_;
+  std::map<std::string, bool> returns_told_;
 };
 
 // The renderer's view of a browser: enough for the render process handler
