@@ -553,6 +553,8 @@ def case_close(run, c):
     xdesk.clipboard_set("primary text", selection="primary")
     c.equal("the clipboard holds text before the close",
             xdesk.clipboard_get(), "secret answer")
+    # Nothing is spoken, so this wait would last its whole limit (10 min).
+    run.send("tts.waitUntilDone:600000000")
     code = run.close(timeout=60)
     c.equal("closing the window ends the kiosk with exit code 0", code, 0)
     c.check("the window is gone", window not in xdesk.client_windows())
