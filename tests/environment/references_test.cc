@@ -13,52 +13,19 @@
 #include "gtest/gtest.h"
 #include "include/cef_app.h"
 #include "src/kiosk/common/kiosk_helper.h"
+#include "support/fake_browser.h"
 
 namespace {
 
 using environment_test::RunCommand;
-
-// A browser that only counts its references.
-class FakeBrowser : public CefBrowser {
- public:
-  bool IsValid() override { return true; }
-  CefRefPtr<CefBrowserHost> GetHost() override { return nullptr; }
-  bool CanGoBack() override { return false; }
-  void GoBack() override {}
-  bool CanGoForward() override { return false; }
-  void GoForward() override {}
-  bool IsLoading() override { return false; }
-  void Reload() override {}
-  void ReloadIgnoreCache() override {}
-  void StopLoad() override {}
-  int GetIdentifier() override { return 1; }
-  bool IsSame(CefRefPtr<CefBrowser> that) override {
-    return that.get() == this;
-  }
-  bool IsPopup() override { return false; }
-  bool HasDocument() override { return false; }
-  CefRefPtr<CefFrame> GetMainFrame() override { return nullptr; }
-  CefRefPtr<CefFrame> GetFocusedFrame() override { return nullptr; }
-  CefRefPtr<CefFrame> GetFrameByIdentifier(const CefString&) override {
-    return nullptr;
-  }
-  CefRefPtr<CefFrame> GetFrameByName(const CefString&) override {
-    return nullptr;
-  }
-  size_t GetFrameCount() override { return 0; }
-  void GetFrameIdentifiers(std::vector<CefString>&) override {}
-  void GetFrameNames(std::vector<CefString>&) override {}
-
- private:
-  IMPLEMENT_REFCOUNTING(FakeBrowser);
-};
+using testing_support::FakeBrowser;
 
 TEST(BrowserReferencesTest, RecordedUntilShutDown) {
   EXPECT_EQ(kiosk::GetTestMonitorBrowser(), nullptr);
 
-  CefRefPtr<CefBrowser> first = new FakeBrowser();
-  CefRefPtr<CefBrowser> second = new FakeBrowser();
-  CefRefPtr<CefBrowser> main_browser = new FakeBrowser();
+  CefRefPtr<CefBrowser> first = new FakeBrowser(1);
+  CefRefPtr<CefBrowser> second = new FakeBrowser(2);
+  CefRefPtr<CefBrowser> main_browser = new FakeBrowser(3);
 
   kiosk::SetTestMonitorBrowser(first);
   EXPECT_EQ(kiosk::GetTestMonitorBrowser(), first);
@@ -93,7 +60,7 @@ TEST(ShutDownTest, ClipboardAfterShutDown) {
   }
   ASSERT_EQ(before, "copied answer");
 
-  CefRefPtr<CefBrowser> main_browser = new FakeBrowser();
+  CefRefPtr<CefBrowser> main_browser = new FakeBrowser(1);
   kiosk::SetMainBrowser(main_browser);
   kiosk::Uninitialize(main_browser);
 
