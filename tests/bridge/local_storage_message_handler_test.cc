@@ -12,10 +12,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +22,7 @@
 #include "tests/bridge/fake_kiosk.h"
 #include "tests/bridge/fakes.h"
 #include "tests/bridge/log_file.h"
+#include "tests/support/temp_dir.h"
 
 extern char** environ;
 
@@ -34,20 +33,11 @@ using bridge_test::Answer;
 using bridge_test::Failure;
 using bridge_test::FakeBrowser;
 using bridge_test::Success;
+using testing_support::ReadFile;
+using testing_support::WriteFile;
 
 constexpr char kHandlerFile[] =
     "src/kiosk/message_handlers/local_storage_message_handler.cc";
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
 
 std::string SetItem(const std::string& key, const std::string& value) {
   return "storage.setItem:" +
@@ -57,16 +47,11 @@ std::string SetItem(const std::string& key, const std::string& value) {
 class LocalStorageTest : public testing::Test {
  protected:
   LocalStorageTest()
-      : browser_(new FakeBrowser(std::string(shared::kTestOrigin))) {
-    char name[] = "/tmp/bridge-storage.XXXXXX";
-    root_ = mkdtemp(name);
-    storage_ = root_ / "storage";
+      : browser_(new FakeBrowser(std::string(shared::kTestOrigin))),
+        root_(dir_.path()),
+        storage_(root_ / "storage") {
     FakeKiosk::Reset();
     UseStorageFolder(storage_);
-  }
-  ~LocalStorageTest() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
   }
 
   void UseStorageFolder(const fs::path& folder) {
@@ -95,6 +80,7 @@ class LocalStorageTest : public testing::Test {
 
   bridge_test::LogFile log_;
   CefRefPtr<FakeBrowser> browser_;
+  testing_support::TempDir dir_{"bridge-storage"};
   fs::path root_;
   fs::path storage_;
   std::unique_ptr<LocalStorageMessageHandler> handler_;

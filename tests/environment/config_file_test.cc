@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "environment/log_capture.h"
-#include "environment/temp_dir.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "src/kiosk/common/ini_reader.h"
+#include "support/temp_dir.h"
 
 class ConfigFileTestPeer {
  public:
@@ -30,11 +30,11 @@ class ConfigFileTestPeer {
 namespace {
 
 using environment_test::LogCapture;
-using environment_test::TempDir;
-using environment_test::WriteFile;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using testing_support::TempDir;
+using testing_support::WriteFile;
 
 constexpr char kAppData[] = "/home/u/Tarnwell/Harrowby";
 constexpr char kDefaultStorage[] = "/home/u/Tarnwell/Harrowby/storage";

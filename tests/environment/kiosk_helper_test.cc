@@ -18,20 +18,20 @@
 #include <vector>
 
 #include "environment/log_capture.h"
-#include "environment/temp_dir.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using environment_test::LogCapture;
-using environment_test::TempDir;
-using environment_test::WriteFile;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
+using testing_support::TempDir;
+using testing_support::WriteFile;
 
 constexpr char kHelperSource[] = "src/kiosk/common/kiosk_helper.cc(";
 

@@ -12,18 +12,18 @@
 #include <string>
 #include <vector>
 
-#include "environment/temp_dir.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "src/kiosk/common/linux/kiosk.h"
+#include "support/temp_dir.h"
 
 extern char** environ;
 
 namespace {
 
-using environment_test::ReadFile;
-using environment_test::TempDir;
 using ::testing::AnyOf;
+using testing_support::ReadFile;
+using testing_support::TempDir;
 
 struct ClearCacheCase {
   const char* name;

@@ -159,33 +159,10 @@ Result Run(const std::vector<std::string>& argv,
   return result;
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 void WriteExecutable(const std::filesystem::path& path,
                      const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
   std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-}
-
-TempDir::TempDir() {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "platform-test.XXXXXX")
-          .string();
-  if (mkdtemp(pattern.data())) {
-    path_ = pattern;
-  }
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  if (!path_.empty()) {
-    std::filesystem::remove_all(path_, ignored);
-  }
 }
 
 }  // namespace platform_test

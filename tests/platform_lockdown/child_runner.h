@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace platform_test {
 
 // The test's own environment with |overrides| applied; an empty value
@@ -61,22 +63,11 @@ Result Run(const std::vector<std::string>& argv,
            const std::filesystem::path& dir,
            std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
-std::string ReadFile(const std::filesystem::path& path);
 void WriteExecutable(const std::filesystem::path& path,
                      const std::string& text);
 
-// Removes a folder tree made by a test when the test ends.
-class TempDir {
- public:
-  TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  ~TempDir();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using testing_support::ReadFile;
+using testing_support::TempDir;
 
 }  // namespace platform_test
 

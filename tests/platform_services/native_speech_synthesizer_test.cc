@@ -58,13 +58,13 @@ struct Sound {
 class SoundSink : public ::testing::Environment {
  public:
   void SetUp() override {
-    const std::string pipe_path = dir_.path() + "/speech.raw";
+    const std::string pipe_path = (dir_.path() / "speech.raw").string();
     ASSERT_EQ(mkfifo(pipe_path.c_str(), 0600), 0);
     // Read and write, so the pipe never reports an end and writers never
     // wait for a reader.
     fd_ = open(pipe_path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(fd_, 0);
-    const std::string config = dir_.path() + "/asound.conf";
+    const std::string config = (dir_.path() / "asound.conf").string();
     std::ofstream(config) << "pcm.!default {\n"
                              "  type file\n"
                              "  slave.pcm { type null }\n"
@@ -75,7 +75,8 @@ class SoundSink : public ::testing::Environment {
                              "}\n";
     setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
     // No sound server: eSpeak falls back to ALSA.
-    setenv("PULSE_SERVER", ("unix:" + dir_.path() + "/none").c_str(), 1);
+    setenv("PULSE_SERVER", ("unix:" + (dir_.path() / "none").string()).c_str(),
+           1);
     reader_ = std::thread([this] { Read(); });
     reader_.detach();  // blocked in poll until the process ends
   }
@@ -393,9 +394,10 @@ TEST_F(NativeSpeechSynthesizerTest, ManyThreadsConstructAtOnce) {
 // operations do nothing, the voice is refused and waits end at once.
 TEST(NativeSpeechSynthesizerProcessTest, MissingVoiceDataKeepsRunning) {
   TempDir empty_data;
-  const ProcessResult run = RunProcess(
-      {PLATFORM_SERVICES_PROBE, "speech-unavailable"},
-      {"ESPEAK_DATA_PATH=" + empty_data.path(), "HOME=" + empty_data.path()});
+  const ProcessResult run =
+      RunProcess({PLATFORM_SERVICES_PROBE, "speech-unavailable"},
+                 {"ESPEAK_DATA_PATH=" + empty_data.path().string(),
+                  "HOME=" + empty_data.path().string()});
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, "available=0 voice=0 unknown_voice=0 done=1\n");

@@ -51,8 +51,8 @@ struct NamespaceRun {
 
 NamespaceRun RunInFreshNetworkNamespace(const std::string& setup) {
   TempDir dir;
-  const std::string summary_file = dir.path() + "/summary";
-  const std::string ip_file = dir.path() + "/ip";
+  const std::string summary_file = (dir.path() / "summary").string();
+  const std::string ip_file = (dir.path() / "ip").string();
   const std::string script = "set -e; hostname kiosk-probe-host; " + setup +
                              "; \"$0\" network > \"$1\"; ip -o addr > \"$2\"";
   const ProcessResult run =

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace platform_services_test {
 
 struct ProcessResult {
@@ -26,19 +28,7 @@ ProcessResult RunProcess(
     const std::vector<std::string>& extra_env = {},
     std::chrono::seconds limit = std::chrono::seconds(120));
 
-// A private temporary folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using testing_support::TempDir;
 
 }  // namespace platform_services_test
 

@@ -2,28 +2,22 @@
 // resource handler.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "include/cef_request.h"
 #include "include/cef_response.h"
 #include "include/cef_stream.h"
 #include "include/wrapper/cef_stream_resource_handler.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 class TempDir : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/runtime_core_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-  std::string dir_;
+  void SetUp() override { ASSERT_TRUE(temp_.valid()); }
+  testing_support::TempDir temp_{"runtime-core"};
+  const std::string dir_ = temp_.path().string();
 };
 
 std::string ReadAll(CefRefPtr<CefStreamReader> reader) {

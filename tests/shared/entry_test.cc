@@ -4,15 +4,13 @@
 // checks the order of its steps, its exit codes and the X error line.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
+
+#include "support/run_shell.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -25,39 +23,19 @@ struct RunResult {
 
 class EntryTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/entry-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { ASSERT_TRUE(temp_.valid()); }
 
   RunResult Run(const std::string& args) {
-    RunResult result;
-    const std::string command = "cd '" + dir_.string() + "' && " +
-                                ENTRY_PROBE_PATH + " " + args + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-      return result;
-    }
-    std::array<char, 4096> buffer;
-    size_t read = 0;
-    while ((read = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-      result.output.append(buffer.data(), read);
-    }
-    const int status = pclose(pipe);
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    const testing_support::ShellResult shell = testing_support::RunShell(
+        "cd '" + dir_.string() + "' && " + ENTRY_PROBE_PATH + " " + args +
+        " 2>/dev/null");
+    return RunResult{shell.output, shell.exit_code()};
   }
 
-  std::string Log() {
-    std::ifstream in(dir_ / "debug.log");
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-  }
+  std::string Log() { return testing_support::ReadFile(dir_ / "debug.log"); }
 
-  fs::path dir_;
+  testing_support::TempDir temp_{"entry-test"};
+  const fs::path dir_ = temp_.path();
 };
 
 // The lines of the browser process: the runtime's renderer helper, a copy of

@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
+
+#include "support/run_shell.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -18,37 +18,29 @@ namespace fs = std::filesystem;
 class ResourceFolderTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/resource-folder-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    program_ = root_ / "kiosk";
+    ASSERT_TRUE(temp_.valid());
     fs::copy_file(RESOURCE_PROBE_PATH, program_);
     fs::create_directory(root_ / "kiosk_files");
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   void WriteResource(const std::string& name, const std::string& content) {
-    std::ofstream(root_ / "kiosk_files" / name, std::ios::binary) << content;
+    testing_support::WriteFile(root_ / "kiosk_files" / name, content);
   }
 
   // Runs the copied probe and returns what it printed.
   std::string Probe(const std::string& args) {
-    std::string output;
-    FILE* pipe = popen((program_.string() + " " + args).c_str(), "r");
-    if (!pipe) {
+    const testing_support::ShellResult shell =
+        testing_support::RunShell(program_.string() + " " + args);
+    if (!shell.started) {
       return "<popen failed>";
     }
-    std::array<char, 4096> buffer;
-    size_t read = 0;
-    while ((read = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-      output.append(buffer.data(), read);
-    }
-    EXPECT_EQ(pclose(pipe), 0) << args;
-    return output;
+    EXPECT_EQ(shell.status, 0) << args;
+    return shell.output;
   }
 
-  fs::path root_;
-  fs::path program_;
+  testing_support::TempDir temp_{"resource-folder"};
+  const fs::path root_ = temp_.path();
+  const fs::path program_ = root_ / "kiosk";
 };
 
 TEST_F(ResourceFolderTest, FolderIsTheExecutablePathWithFilesSuffix) {
