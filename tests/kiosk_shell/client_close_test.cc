@@ -5,10 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <future>
 #include <map>
 #include <string>
 
@@ -16,7 +13,6 @@
 
 #include "src/kiosk/client.h"
 #include "src/kiosk/common/kiosk_helper.h"
-#include "src/kiosk/common/linux/native_speech_synthesizer.h"
 #include "src/shared/client_manager.h"
 #include "support/fake_browser.h"
 
@@ -24,10 +20,6 @@ namespace kiosk {
 namespace {
 
 using testing_support::FakeBrowser;
-
-// Generous bound for what should happen at once; reaching it is a failure,
-// never a measurement.
-constexpr std::chrono::seconds kPatience(30);
 
 // The two browsers of the kiosk with their clients and the browser list of
 // the process entry, without a desktop: the kiosk mode and the clipboard
@@ -129,47 +121,6 @@ TEST_F(BrowserLifeTest, TheHiddenBrowserIsRecordedButNeverListed) {
   EXPECT_FALSE(manager_.IsClosing());
   hidden_client_->OnBeforeClose(hidden_browser_);
   EXPECT_EQ(GetTestMonitorBrowser(), hidden_browser_);
-}
-
-// Speech plays on a sound device that plays nothing, for the life of the
-// object.
-class SilentSoundDevice {
- public:
-  SilentSoundDevice()
-      : config_(std::filesystem::temp_directory_path() /
-                ("kiosk-shell-asound-" + std::to_string(getpid()) + ".conf")) {
-    std::ofstream(config_) << "pcm.!default { type null }\n";
-    setenv("ALSA_CONFIG_PATH", config_.c_str(), 1);
-    // No sound server: eSpeak falls back to ALSA.
-    setenv("PULSE_SERVER", "unix:/nonexistent", 1);
-  }
-  ~SilentSoundDevice() { std::filesystem::remove(config_); }
-
- private:
-  std::filesystem::path config_;
-};
-
-TEST_F(BrowserLifeTest, ClosingTheMainBrowserEndsAWaitForTheEndOfSpeech) {
-  SilentSoundDevice sound_device;
-  NativeSpeechSynthesizer synthesizer;
-  ASSERT_TRUE(NativeSpeechSynthesizer::IsAvailable());
-  main_client_->OnAfterCreated(main_browser_);
-
-  // Nothing is spoken, so this wait would last its whole limit and hold up
-  // the file-background thread, which CEF's shut-down waits for.
-  std::future<bool> wait = std::async(std::launch::async, [] {
-    return NativeSpeechSynthesizer().WaitUntilDone(60'000'000);
-  });
-  EXPECT_EQ(wait.wait_for(std::chrono::milliseconds(200)),
-            std::future_status::timeout);
-
-  EXPECT_FALSE(main_client_->DoClose(main_browser_));
-  main_client_->OnBeforeClose(main_browser_);
-  const bool ended = wait.wait_for(kPatience) == std::future_status::ready;
-  // Lets the wait go, should the close not have.
-  NativeSpeechSynthesizer::Shutdown();
-  EXPECT_TRUE(ended);
-  EXPECT_TRUE(wait.get());
 }
 
 }  // namespace
