@@ -7,13 +7,16 @@
 typedef struct _XDisplay Display;
 
 // What the window-event listener asks of the browser-process application.
+// The application is freed through CEF's reference counting, never through
+// this interface.
 class KioskApp {
  public:
-  virtual ~KioskApp() = default;
-
   // The X display of the kiosk window; null until CEF's context is ready.
   // Called from the listener thread.
   virtual Display* GetDisplay() = 0;
+
+ protected:
+  ~KioskApp() = default;
 };
 
 #endif  // SRC_KIOSK_KIOSK_APP_H_

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "include/cef_command_line.h"
@@ -56,6 +57,13 @@ TEST(BrowserAppTest, HasNoDisplayBeforeTheContextAndAnswersARelaunch) {
   scoped_refptr<CefApp> as_cef_app = app;
   EXPECT_EQ(dynamic_cast<KioskApp*>(as_cef_app.get()),
             static_cast<KioskApp*>(app.get()));
+}
+
+TEST(BrowserAppTest, TheListenersInterfaceIsNeverDeletedThroughIt) {
+  // The application is freed through CEF's reference counting alone.
+  EXPECT_FALSE(std::has_virtual_destructor_v<KioskApp>);
+  EXPECT_FALSE(std::is_destructible_v<KioskApp>);
+  EXPECT_TRUE(std::has_virtual_destructor_v<BrowserApp>);
 }
 
 TEST(AppFactoriesTest, OtherProcessesRunWithCefDefaults) {
