@@ -9,6 +9,8 @@
 #include <cstring>
 #include <utility>
 
+#include "src/kiosk/common/scoped_fd.h"
+
 namespace kiosk {
 
 namespace {
@@ -61,23 +63,6 @@ size_t FindSeparator(std::string_view line) {
   }
   return std::string_view::npos;
 }
-
-// Closes |fd| when it goes out of scope.
-class ScopedFd {
- public:
-  explicit ScopedFd(int fd) : fd_(fd) {}
-  ScopedFd(const ScopedFd&) = delete;
-  ScopedFd& operator=(const ScopedFd&) = delete;
-  ~ScopedFd() {
-    if (fd_ >= 0) {
-      close(fd_);
-    }
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 IniFile Failure(IniFile::Status status, std::string error) {
   IniFile file;
@@ -175,22 +160,13 @@ IniFile ReadIniFile(const std::string& path) {
   }
 
   std::string contents;
-  char buffer[4096];
-  while (true) {
-    const ssize_t count = read(fd.get(), buffer, sizeof(buffer));
-    if (count < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return Failure(IniFile::Status::kUnreadable, std::strerror(errno));
-    }
-    if (count == 0) {
+  switch (ReadToEnd(fd.get(), kMaxIniFileSize, &contents)) {
+    case ReadToEndResult::kRead:
       break;
-    }
-    if (contents.size() + static_cast<size_t>(count) > kMaxIniFileSize) {
+    case ReadToEndResult::kFailed:
+      return Failure(IniFile::Status::kUnreadable, std::strerror(errno));
+    case ReadToEndResult::kTooLarge:
       return Failure(IniFile::Status::kTooLarge, "larger than 1 MiB");
-    }
-    contents.append(buffer, static_cast<size_t>(count));
   }
 
   IniFile file;

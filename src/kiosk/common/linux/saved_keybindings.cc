@@ -14,6 +14,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "src/kiosk/common/scoped_fd.h"
+
 namespace kiosk {
 
 namespace {
@@ -21,29 +23,6 @@ namespace {
 constexpr std::string_view kHeader = "kiosk saved key bindings 1\n";
 // Far more than 30 key bindings can take.
 constexpr size_t kSizeLimit = 1 << 20;
-
-// A file descriptor that closes itself.
-class ScopedFd {
- public:
-  explicit ScopedFd(int fd) : fd_(fd) {}
-  ScopedFd(const ScopedFd&) = delete;
-  ScopedFd& operator=(const ScopedFd&) = delete;
-  ~ScopedFd() {
-    if (fd_ >= 0) {
-      close(fd_);
-    }
-  }
-  int get() const { return fd_; }
-  // Closes now; false when closing reported an error.
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -119,22 +98,8 @@ SavedKeybindingsFile ReadSavedKeybindings(const std::string& path) {
     return file;
   }
   std::string text;
-  char chunk[4096];
-  for (;;) {
-    const ssize_t count = read(fd.get(), chunk, sizeof(chunk));
-    if (count < 0 && errno == EINTR) {
-      continue;
-    }
-    if (count < 0) {
-      return file;
-    }
-    if (count == 0) {
-      break;
-    }
-    text.append(chunk, static_cast<size_t>(count));
-    if (text.size() > kSizeLimit) {
-      return file;
-    }
+  if (ReadToEnd(fd.get(), kSizeLimit, &text) != ReadToEndResult::kRead) {
+    return file;
   }
   if (ParseRecords(text, &file.entries)) {
     file.status = SavedKeybindingsStatus::kRead;
