@@ -213,12 +213,13 @@ void Client::CreateMessageRouter() {
   // Each handler claims only its own commands, so the order changes no
   // reply. The unhandled-query handler logs every query it is offered and
   // claims none: last in line, it logs only the queries nobody claimed.
-  message_handlers_.push_back(std::make_unique<KioskMessageHandler>());
-  message_handlers_.push_back(std::make_unique<LocalStorageMessageHandler>());
-  message_handlers_.push_back(std::make_unique<ZoomMessageHandler>());
-  message_handlers_.push_back(std::make_unique<TTSMessageHandler>());
-  message_handlers_.push_back(std::make_unique<UnhandledMessageHandler>());
-  for (const auto& handler : message_handlers_) {
+  message_handler_set_.push_back(std::make_unique<KioskMessageHandler>());
+  message_handler_set_.push_back(
+      std::make_unique<LocalStorageMessageHandler>());
+  message_handler_set_.push_back(std::make_unique<ZoomMessageHandler>());
+  message_handler_set_.push_back(std::make_unique<TTSMessageHandler>());
+  message_handler_set_.push_back(std::make_unique<UnhandledMessageHandler>());
+  for (const auto& handler : message_handler_set_) {
     message_router_->AddHandler(handler.get(), /*first=*/false);
   }
 }
@@ -226,11 +227,11 @@ void Client::CreateMessageRouter() {
 void Client::DestroyMessageRouter() {
   if (message_router_) {
     // The router fails the handlers' pending queries as they are removed.
-    for (const auto& handler : message_handlers_) {
+    for (const auto& handler : message_handler_set_) {
       message_router_->RemoveHandler(handler.get());
     }
   }
-  message_handlers_.clear();
+  message_handler_set_.clear();
   message_router_ = nullptr;
 }
 

@@ -147,7 +147,7 @@ class Client : public CefClient,
   // before the router, so that a router still held at destruction goes
   // first and never points to a deleted handler.
   std::vector<std::unique_ptr<CefMessageRouterBrowserSide::Handler>>
-      message_handlers_;
+      message_handler_set_;
   scoped_refptr<CefMessageRouterBrowserSide> message_router_;
   const CefString name_;
   const CefString url_;
