@@ -73,7 +73,10 @@ constexpr char kTitleScript[] = R"((() => {
   document.addEventListener('DOMContentLoaded', report);
 })();)";
 constexpr int kCloseFallbackMs = 5000;
-constexpr int kXWindowWaitMs = 10000;
+// How long a new app window may take to be mapped and listed by the window
+// manager. Windows are claimed as soon as they appear; the bound only matters
+// on a machine so busy that mapping takes seconds.
+constexpr int kXWindowWaitMs = 30000;
 constexpr int kReadyWaitMs = 20000;
 
 bool IsConsumed(const std::string& name) {
