@@ -1,14 +1,15 @@
-// A file descriptor that closes itself, and reading one to its end with a
-// bound on the size.
+// A file descriptor that closes itself, reading one to its end with a bound
+// on the size, and writing a whole text to one.
 
-#ifndef SRC_KIOSK_COMMON_SCOPED_FD_H_
-#define SRC_KIOSK_COMMON_SCOPED_FD_H_
+#ifndef SRC_KIOSK_COMMON_FILE_DESCRIPTOR_H_
+#define SRC_KIOSK_COMMON_FILE_DESCRIPTOR_H_
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace kiosk {
 
@@ -65,6 +66,22 @@ inline ReadToEndResult ReadToEnd(int fd,
   }
 }
 
+// Writes all of |bytes| to |fd|, repeating writes that a signal broke off or
+// that took only a part; false when a write failed.
+inline bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
 }  // namespace kiosk
 
-#endif  // SRC_KIOSK_COMMON_SCOPED_FD_H_
+#endif  // SRC_KIOSK_COMMON_FILE_DESCRIPTOR_H_

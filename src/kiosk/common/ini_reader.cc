@@ -9,7 +9,7 @@
 #include <cstring>
 #include <utility>
 
-#include "src/kiosk/common/scoped_fd.h"
+#include "src/kiosk/common/file_descriptor.h"
 
 namespace kiosk {
 

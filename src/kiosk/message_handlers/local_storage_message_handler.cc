@@ -9,10 +9,10 @@
 #include <cstring>
 #include <filesystem>
 #include <ostream>
-#include <string_view>
 
 #include "include/base/cef_logging.h"
 #include "include/cef_stream.h"
+#include "src/kiosk/common/file_descriptor.h"
 #include "src/kiosk/common/kiosk_helper.h"
 
 namespace fs = std::filesystem;
@@ -38,21 +38,6 @@ bool IsPlainKey(const std::string& key) {
 void Reply(const scoped_refptr<CefMessageRouterBrowserSide::Callback>& callback,
            const nlohmann::json& value) {
   callback->Success(CefString(ToCompactJson(value)));
-}
-
-// Writes all of |data| to |fd|; false on any error.
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t written = write(fd, data.data(), data.size());
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
 }
 
 // A file name that no other write of this or another process uses.
@@ -299,7 +284,7 @@ bool LocalStorageMessageHandler::WriteValue(const std::string& path,
   if (fd < 0) {
     return false;
   }
-  bool written = WriteAll(fd, value) && fsync(fd) == 0;
+  bool written = kiosk::WriteAll(fd, value) && fsync(fd) == 0;
   written = close(fd) == 0 && written;
   if (!written || rename(temp_path.c_str(), path.c_str()) != 0) {
     unlink(temp_path.c_str());

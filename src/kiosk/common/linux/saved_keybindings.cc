@@ -14,7 +14,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "src/kiosk/common/scoped_fd.h"
+#include "src/kiosk/common/file_descriptor.h"
 
 namespace kiosk {
 
@@ -23,20 +23,6 @@ namespace {
 constexpr std::string_view kHeader = "kiosk saved key bindings 1\n";
 // Far more than 30 key bindings can take.
 constexpr size_t kSizeLimit = 1 << 20;
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
-}
 
 // Takes the text up to the next |separator| from |text|.
 bool TakeField(std::string_view* text,
