@@ -8,11 +8,11 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "runtime/core/logging.h"
+#include "tests/support/temp_dir.h"
 
 namespace bridge_test {
 
@@ -74,12 +74,7 @@ class LogFile {
   }
 
   // The whole file.
-  std::string Content() const {
-    std::ifstream in(path_);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-  }
+  std::string Content() const { return testing_support::ReadFile(path_); }
 
  private:
   std::string path_;

@@ -4,7 +4,6 @@
 
 #include <unistd.h>
 
-#include <fstream>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -59,12 +58,8 @@ NamespaceRun RunInFreshNetworkNamespace(const std::string& setup) {
       RunProcess({"unshare", "--net", "--uts", "sh", "-c", script,
                   PLATFORM_SERVICES_PROBE, summary_file, ip_file});
   EXPECT_EQ(run.exit_code, 0) << run.err;
-  auto read = [](const std::string& path) {
-    std::ostringstream text;
-    text << std::ifstream(path, std::ios::binary).rdbuf();
-    return text.str();
-  };
-  return {read(summary_file), read(ip_file)};
+  return {testing_support::ReadFile(summary_file),
+          testing_support::ReadFile(ip_file)};
 }
 
 struct NamespaceCase {

@@ -3,14 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <cstdio>
 #include <regex>
-#include <sstream>
 #include <string>
 
 #include "include/base/cef_logging.h"
 #include "include/cef_command_line.h"
 #include "runtime/core/logging.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -36,12 +36,7 @@ class LoggingTest : public testing::Test {
     runtime::core::ConfigureLogging(config);
   }
 
-  std::string Contents() {
-    std::ifstream in(path_);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string Contents() { return testing_support::ReadFile(path_); }
 
   std::string path_;
 };
