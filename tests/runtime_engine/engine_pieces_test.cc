@@ -1,6 +1,6 @@
 // Unit tests of the engine's pieces that need no Chromium: the pipe
-// framing, the net error table, base64, the process-message value encoding
-// and the bridge script's options.
+// framing, the net error table, the process-message value encoding and the
+// bridge script's options.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,7 +11,6 @@
 #include "gtest/gtest.h"
 #include "include/cef_process_message.h"
 #include "include/cef_values.h"
-#include "runtime/engine/base64.h"
 #include "runtime/engine/bridge_script.h"
 #include "runtime/engine/devtools_pipe.h"
 #include "runtime/engine/net_errors.h"
@@ -113,23 +112,6 @@ TEST(NetErrorTest, FailReasonsNameTheProtocolsReasons) {
   EXPECT_EQ(FetchErrorReasonForCode(-102), "ConnectionRefused");
   EXPECT_EQ(FetchErrorReasonForCode(-105), "NameNotResolved");
   EXPECT_EQ(FetchErrorReasonForCode(-999), "Failed");
-}
-
-TEST(Base64Test, RoundTripsEveryLengthAndByte) {
-  std::string bytes;
-  for (int i = 0; i < 300; ++i) {
-    bytes.push_back(static_cast<char>(i * 7));
-    std::string decoded;
-    ASSERT_TRUE(Base64Decode(Base64Encode(bytes), &decoded));
-    EXPECT_EQ(decoded, bytes);
-  }
-  EXPECT_EQ(Base64Encode("Ma"), "TWE=");
-}
-
-TEST(Base64Test, RejectsWhatIsNotBase64) {
-  std::string out;
-  EXPECT_FALSE(Base64Decode("TW!=", &out));
-  EXPECT_FALSE(Base64Decode("A", &out));
 }
 
 TEST(ValueJsonTest, ProcessMessagesKeepTheirTypes) {

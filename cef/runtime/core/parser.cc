@@ -7,7 +7,9 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
+#include "runtime/core/base64.h"
 #include "runtime/core/mime.h"
 #include "runtime/core/url.h"
 #include "runtime/core/values.h"
@@ -16,73 +18,6 @@ namespace {
 
 using runtime::core::CanonicalizeUrl;
 using runtime::core::CanonicalUrl;
-
-constexpr char kBase64Chars[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int Base64Value(char c) {
-  if (c >= 'A' && c <= 'Z') {
-    return c - 'A';
-  }
-  if (c >= 'a' && c <= 'z') {
-    return c - 'a' + 26;
-  }
-  if (c >= '0' && c <= '9') {
-    return c - '0' + 52;
-  }
-  if (c == '+') {
-    return 62;
-  }
-  if (c == '/') {
-    return 63;
-  }
-  return -1;
-}
-
-// Strict base64: length a multiple of 4, only the alphabet, at most two
-// "=" and only at the end.
-bool DecodeBase64(const std::string& in, std::string* out) {
-  if (in.size() % 4 != 0) {
-    return false;
-  }
-  out->clear();
-  out->reserve(in.size() / 4 * 3);
-  for (size_t i = 0; i < in.size(); i += 4) {
-    int values[4];
-    int padding = 0;
-    for (int k = 0; k < 4; ++k) {
-      const char c = in[i + static_cast<size_t>(k)];
-      if (c == '=') {
-        // Padding only in the last group, in its last two places.
-        if (i + 4 != in.size() || k < 2) {
-          return false;
-        }
-        ++padding;
-        values[k] = 0;
-        continue;
-      }
-      if (padding > 0) {
-        return false;
-      }
-      values[k] = Base64Value(c);
-      if (values[k] < 0) {
-        return false;
-      }
-    }
-    const uint32_t group = (static_cast<uint32_t>(values[0]) << 18) |
-                           (static_cast<uint32_t>(values[1]) << 12) |
-                           (static_cast<uint32_t>(values[2]) << 6) |
-                           static_cast<uint32_t>(values[3]);
-    out->push_back(static_cast<char>((group >> 16) & 0xFF));
-    if (padding < 2) {
-      out->push_back(static_cast<char>((group >> 8) & 0xFF));
-    }
-    if (padding < 1) {
-      out->push_back(static_cast<char>(group & 0xFF));
-    }
-  }
-  return true;
-}
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') {
@@ -316,29 +251,17 @@ void CefGetExtensionsForMimeType(const CefString& mime_type,
 }
 
 CefString CefBase64Encode(const void* data, size_t data_size) {
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  if (!bytes) {
+  if (!data) {
     data_size = 0;
   }
-  std::string out;
-  out.reserve((data_size + 2) / 3 * 4);
-  for (size_t i = 0; i < data_size; i += 3) {
-    const size_t left = data_size - i;
-    const uint32_t group =
-        (static_cast<uint32_t>(bytes[i]) << 16) |
-        (left > 1 ? static_cast<uint32_t>(bytes[i + 1]) << 8 : 0) |
-        (left > 2 ? static_cast<uint32_t>(bytes[i + 2]) : 0);
-    out.push_back(kBase64Chars[(group >> 18) & 0x3F]);
-    out.push_back(kBase64Chars[(group >> 12) & 0x3F]);
-    out.push_back(left > 1 ? kBase64Chars[(group >> 6) & 0x3F] : '=');
-    out.push_back(left > 2 ? kBase64Chars[group & 0x3F] : '=');
-  }
-  return out;
+  return runtime::core::Base64Encode(
+      std::string_view(static_cast<const char*>(data), data_size));
 }
 
 CefRefPtr<CefBinaryValue> CefBase64Decode(const CefString& data) {
   std::string decoded;
-  if (!DecodeBase64(data.ToString(), &decoded)) {
+  if (!runtime::core::Base64Decode(
+          data.ToString(), runtime::core::Base64Padding::kRequired, &decoded)) {
     return nullptr;
   }
   return CefBinaryValue::Create(decoded.data(), decoded.size());

@@ -9,7 +9,7 @@
 #include "include/cef_request_handler.h"
 #include "include/cef_resource_handler.h"
 #include "include/cef_resource_request_handler.h"
-#include "runtime/engine/base64.h"
+#include "runtime/core/base64.h"
 #include "runtime/engine/browser_impl.h"
 #include "runtime/engine/engine_context.h"
 #include "runtime/engine/net_errors.h"
@@ -80,7 +80,9 @@ CefRefPtr<CefRequest> MakeRequest(const json& params) {
     for (const auto& entry : r["postDataEntries"]) {
       std::string bytes;
       if (entry.contains("bytes") && entry["bytes"].is_string() &&
-          Base64Decode(entry["bytes"].get<std::string>(), &bytes)) {
+          runtime::core::Base64Decode(entry["bytes"].get<std::string>(),
+                                      runtime::core::Base64Padding::kOptional,
+                                      &bytes)) {
         body += bytes;
         has_body = true;
       }
@@ -397,7 +399,7 @@ void ResourceJob::Complete() {
   json params = {{"requestId", request_id_},
                  {"responseCode", status},
                  {"responseHeaders", headers},
-                 {"body", Base64Encode(body_)}};
+                 {"body", runtime::core::Base64Encode(body_)}};
   if (!phrase.empty()) {
     params["responsePhrase"] = phrase;
   }

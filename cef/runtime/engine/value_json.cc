@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "runtime/engine/base64.h"
+#include "runtime/core/base64.h"
 
 namespace runtime::engine {
 
@@ -31,7 +31,7 @@ json EntryToJson(Container* c, const Key& key, int depth) {
       if (binary && !bytes.empty()) {
         binary->GetData(bytes.data(), bytes.size(), 0);
       }
-      return {{"b", Base64Encode(bytes)}};
+      return {{"b", runtime::core::Base64Encode(bytes)}};
     }
     case VTYPE_DICTIONARY:
       if (depth >= kMaxDepth) {
@@ -88,7 +88,9 @@ void SetEntry(Container* c, const Key& key, const json& v, int depth) {
       c->SetDouble(key, v["d"].get<double>());
     } else if (v.contains("b") && v["b"].is_string()) {
       std::string bytes;
-      if (Base64Decode(v["b"].get<std::string>(), &bytes)) {
+      if (runtime::core::Base64Decode(v["b"].get<std::string>(),
+                                      runtime::core::Base64Padding::kOptional,
+                                      &bytes)) {
         c->SetBinary(key, CefBinaryValue::Create(bytes.data(), bytes.size()));
       } else {
         c->SetNull(key);
