@@ -4,8 +4,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstring>
-
 namespace runtime::engine {
 
 DevToolsPipe::DevToolsPipe(int read_fd, int write_fd)
@@ -60,47 +58,7 @@ DevToolsPipe::ReadState DevToolsPipe::Read(std::vector<std::string>& messages) {
   if (read_fd_ < 0) {
     return ReadState::kClosed;
   }
-  char buffer[64 * 1024];
-  // Bounded so that a flood of events cannot starve the rest of the loop;
-  // the descriptor stays readable and the loop comes back.
-  for (int round = 0; round < 64; ++round) {
-    ssize_t n = read(read_fd_, buffer, sizeof(buffer));
-    if (n == 0) {
-      return ReadState::kClosed;
-    }
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        return ReadState::kOpen;
-      }
-      return ReadState::kClosed;
-    }
-    const char* p = buffer;
-    const char* end = buffer + n;
-    while (p < end) {
-      const char* nul = static_cast<const char*>(memchr(p, '\0', end - p));
-      const char* chunk_end = nul ? nul : end;
-      if (!discarding_) {
-        pending_.append(p, chunk_end);
-        if (pending_.size() > kMaxMessageSize) {
-          pending_.clear();
-          discarding_ = true;
-        }
-      }
-      if (!nul) {
-        break;
-      }
-      if (!discarding_ && !pending_.empty()) {
-        messages.push_back(std::move(pending_));
-      }
-      pending_.clear();
-      discarding_ = false;
-      p = nul + 1;
-    }
-  }
-  return ReadState::kOpen;
+  return reader_.Read(read_fd_, messages);
 }
 
 }  // namespace runtime::engine

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/engine/nul_framing.h"
+
 namespace runtime::engine {
 
 // One end of Chromium's --remote-debugging-pipe: messages go out on one file
@@ -32,7 +34,7 @@ class DevToolsPipe {
   // has gone away.
   bool Send(const std::string& message);
 
-  enum class ReadState { kOpen, kClosed };
+  using ReadState = NulFrameReader::ReadState;
 
   // Reads what is available without blocking and appends every complete
   // message to `messages`. kClosed: the other side closed its end or the
@@ -48,8 +50,7 @@ class DevToolsPipe {
   int write_fd_;
   std::mutex write_mutex_;
   bool write_failed_ = false;
-  std::string pending_;
-  bool discarding_ = false;
+  NulFrameReader reader_{kMaxMessageSize};
 };
 
 }  // namespace runtime::engine

@@ -6,7 +6,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <vector>
 
 #include "runtime/core/message_loop.h"
@@ -99,49 +98,9 @@ void MessageChannel::OnReady(short revents) {
 }
 
 void MessageChannel::ReadAvailable() {
-  char buffer[64 * 1024];
   std::vector<std::string> messages;
-  bool closed = false;
-  // Bounded so that a flood cannot starve the loop; level-triggered polling
-  // brings us back.
-  for (int round = 0; round < 64; ++round) {
-    ssize_t n = read(fd_, buffer, sizeof(buffer));
-    if (n == 0) {
-      closed = true;
-      break;
-    }
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      if (errno != EAGAIN && errno != EWOULDBLOCK) {
-        closed = true;
-      }
-      break;
-    }
-    const char* p = buffer;
-    const char* end = buffer + n;
-    while (p < end) {
-      const char* nul = static_cast<const char*>(memchr(p, '\0', end - p));
-      const char* chunk_end = nul ? nul : end;
-      if (!discarding_) {
-        incoming_.append(p, chunk_end);
-        if (incoming_.size() > kMaxMessageSize) {
-          incoming_.clear();
-          discarding_ = true;
-        }
-      }
-      if (!nul) {
-        break;
-      }
-      if (!discarding_ && !incoming_.empty()) {
-        messages.push_back(std::move(incoming_));
-      }
-      incoming_.clear();
-      discarding_ = false;
-      p = nul + 1;
-    }
-  }
+  const bool closed =
+      reader_.Read(fd_, messages) == NulFrameReader::ReadState::kClosed;
   std::shared_ptr<bool> alive = alive_;
   for (auto& message : messages) {
     on_message_(std::move(message));

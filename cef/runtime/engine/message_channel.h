@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "runtime/engine/nul_framing.h"
+
 namespace runtime::engine {
 
 // The channel between the browser process and the renderer helper: a
@@ -40,8 +42,7 @@ class MessageChannel {
   int fd_;
   OnMessage on_message_;
   OnClosed on_closed_;
-  std::string incoming_;
-  bool discarding_ = false;
+  NulFrameReader reader_{kMaxMessageSize};
   std::string outgoing_;
   size_t outgoing_offset_ = 0;
   bool watching_writes_ = false;

@@ -1,0 +1,38 @@
+#ifndef CEF_RUNTIME_ENGINE_NUL_FRAMING_H_
+#define CEF_RUNTIME_ENGINE_NUL_FRAMING_H_
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace runtime::engine {
+
+// Reads messages that each end with a NUL byte from a non-blocking
+// descriptor. An empty message is skipped; one larger than the limit is
+// dropped whole and the framing recovers at the next NUL.
+class NulFrameReader {
+ public:
+  explicit NulFrameReader(size_t max_message_size)
+      : max_message_size_(max_message_size) {}
+
+  NulFrameReader(const NulFrameReader&) = delete;
+  NulFrameReader& operator=(const NulFrameReader&) = delete;
+
+  enum class ReadState { kOpen, kClosed };
+
+  // Reads what `fd` has now and appends every complete message to
+  // `messages`. kClosed: the other side closed its end or reading failed;
+  // the messages read before still count.
+  ReadState Read(int fd, std::vector<std::string>& messages);
+
+ private:
+  void Split(const char* data, size_t size, std::vector<std::string>& messages);
+
+  const size_t max_message_size_;
+  std::string pending_;
+  bool discarding_ = false;
+};
+
+}  // namespace runtime::engine
+
+#endif  // CEF_RUNTIME_ENGINE_NUL_FRAMING_H_
