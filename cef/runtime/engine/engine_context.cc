@@ -21,6 +21,7 @@
 #include "runtime/engine/devtools_pipe.h"
 #include "runtime/engine/fd_watch.h"
 #include "runtime/engine/fetch_router.h"
+#include "runtime/engine/json_fields.h"
 #include "runtime/engine/net_errors.h"
 #include "runtime/engine/page_bridge.h"
 #include "runtime/engine/task_util.h"
@@ -118,16 +119,6 @@ CefRefPtr<CefLifeSpanHandler> LifeSpan(CefRefPtr<BrowserImpl> browser) {
 CefRefPtr<CefLoadHandler> Load(CefRefPtr<BrowserImpl> browser) {
   auto client = browser->client();
   return client ? client->GetLoadHandler() : nullptr;
-}
-
-std::string String(const json& object, const char* key) {
-  if (object.is_object()) {
-    auto it = object.find(key);
-    if (it != object.end() && it->is_string()) {
-      return it->get<std::string>();
-    }
-  }
-  return std::string();
 }
 
 }  // namespace
@@ -310,7 +301,7 @@ void Context::InitializeBrowserLevel() {
           LOG(WARNING) << "The zoom extension did not load: " << reply.error;
           return;
         }
-        zoom_extension_id_ = String(reply.result, "id");
+        zoom_extension_id_ = JsonString(reply.result, "id");
       });
   // Should the app window never be reported, go on without it.
   PostOnDelayed(
@@ -483,13 +474,13 @@ void Context::OnEvent(const std::string& method,
   } else if (method == "Target.targetCreated") {
     OnTargetCreated(params.value("targetInfo", json::object()));
   } else if (method == "Target.targetDestroyed") {
-    OnTargetDestroyed(String(params, "targetId"));
+    OnTargetDestroyed(JsonString(params, "targetId"));
   } else if (method == "Target.targetCrashed") {
     OnTargetCrashed(params);
   } else if (method == "Target.targetInfoChanged") {
     OnTargetInfoChanged(params.value("targetInfo", json::object()));
   } else if (method == "Target.detachedFromTarget") {
-    std::string session = String(params, "sessionId");
+    std::string session = JsonString(params, "sessionId");
     if (session == zoom_session_) {
       zoom_session_.clear();
     }
@@ -497,9 +488,9 @@ void Context::OnEvent(const std::string& method,
 }
 
 void Context::OnTargetCreated(const json& info) {
-  const std::string type = String(info, "type");
-  const std::string target_id = String(info, "targetId");
-  const std::string url = String(info, "url");
+  const std::string type = JsonString(info, "type");
+  const std::string target_id = JsonString(info, "targetId");
+  const std::string url = JsonString(info, "url");
   if (target_id.empty()) {
     return;
   }
@@ -529,7 +520,7 @@ void Context::OnTargetCreated(const json& info) {
       return;
     }
   }
-  const std::string opener = String(info, "openerId");
+  const std::string opener = JsonString(info, "openerId");
   if (!opener.empty()) {
     CefRefPtr<BrowserImpl> opener_browser;
     {
@@ -546,7 +537,7 @@ void Context::OnTargetCreated(const json& info) {
 }
 
 void Context::OnPopupTarget(CefRefPtr<BrowserImpl> opener, const json& info) {
-  const std::string target_id = String(info, "targetId");
+  const std::string target_id = JsonString(info, "targetId");
   static int next_popup_id = 1;
   CefRefPtr<CefClient> client = opener->client();
   bool cancel = false;
@@ -558,8 +549,8 @@ void Context::OnPopupTarget(CefRefPtr<BrowserImpl> opener, const json& info) {
     bool no_javascript_access = false;
     cancel = life_span->OnBeforePopup(
         opener.get(), opener->GetMainFrame(), next_popup_id++,
-        String(info, "url"), "", CEF_WOD_NEW_POPUP, true, features, window_info,
-        client, settings, extra_info, &no_javascript_access);
+        JsonString(info, "url"), "", CEF_WOD_NEW_POPUP, true, features,
+        window_info, client, settings, extra_info, &no_javascript_access);
   }
   if (cancel || !client) {
     devtools_->Send("Target.closeTarget", {{"targetId", target_id}});
@@ -599,7 +590,7 @@ void Context::OnTargetCrashed(const json& params) {
   CefRefPtr<BrowserImpl> browser;
   {
     std::lock_guard<std::mutex> lock(browsers_mutex_);
-    auto it = target_browsers_.find(String(params, "targetId"));
+    auto it = target_browsers_.find(JsonString(params, "targetId"));
     if (it != target_browsers_.end() && browsers_.count(it->second)) {
       browser = browsers_[it->second];
     }
@@ -610,8 +601,8 @@ void Context::OnTargetCrashed(const json& params) {
   auto client = browser->client();
   if (auto handler = client ? client->GetRequestHandler() : nullptr) {
     handler->OnRenderProcessTerminated(
-        browser.get(), TerminationStatusFor(String(params, "status")),
-        params.value("errorCode", 0), String(params, "status"));
+        browser.get(), TerminationStatusFor(JsonString(params, "status")),
+        params.value("errorCode", 0), JsonString(params, "status"));
   }
 }
 
@@ -649,21 +640,21 @@ void Context::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
   const int browser_id = browser->GetIdentifier();
   const bool committed = committed_browsers_.count(browser_id) > 0;
   if (method == "Runtime.bindingCalled") {
-    if (String(params, "name") == kTitleBinding && committed) {
-      ReportTitle(browser, String(params, "payload"));
+    if (JsonString(params, "name") == kTitleBinding && committed) {
+      ReportTitle(browser, JsonString(params, "payload"));
     }
   } else if (method == "Page.frameAttached") {
-    const std::string frame_id = String(params, "frameId");
-    browser->GetOrCreateFrame(frame_id, String(params, "parentFrameId"));
+    const std::string frame_id = JsonString(params, "frameId");
+    browser->GetOrCreateFrame(frame_id, JsonString(params, "parentFrameId"));
     std::lock_guard<std::mutex> lock(browsers_mutex_);
     frame_browsers_[frame_id] = browser_id;
   } else if (method == "Page.frameNavigated") {
     const json& frame = params.value("frame", json::object());
-    const std::string frame_id = String(frame, "id");
-    auto f = browser->GetOrCreateFrame(frame_id, String(frame, "parentId"));
+    const std::string frame_id = JsonString(frame, "id");
+    auto f = browser->GetOrCreateFrame(frame_id, JsonString(frame, "parentId"));
     if (f) {
-      f->SetUrl(String(frame, "url") + String(frame, "urlFragment"));
-      f->SetName(String(frame, "name"));
+      f->SetUrl(JsonString(frame, "url") + JsonString(frame, "urlFragment"));
+      f->SetName(JsonString(frame, "name"));
     }
     {
       std::lock_guard<std::mutex> lock(browsers_mutex_);
@@ -672,7 +663,7 @@ void Context::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
     if (frame_id == browser->target_id() && !committed) {
       auto pending = first_loaders_.find(browser_id);
       if (pending != first_loaders_.end() &&
-          pending->second == String(frame, "loaderId")) {
+          pending->second == JsonString(frame, "loaderId")) {
         committed_browsers_.insert(browser_id);
         first_loaders_.erase(pending);
       }
@@ -681,17 +672,17 @@ void Context::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
     // The first navigation of ours: from its commit on, load and title
     // events are the page's (before it they are the placeholder's).
     if (!committed && navigation_started_.count(browser_id) &&
-        String(params, "frameId") == browser->target_id() &&
+        JsonString(params, "frameId") == browser->target_id() &&
         !first_loaders_.count(browser_id)) {
-      first_loaders_[browser_id] = String(params, "loaderId");
+      first_loaders_[browser_id] = JsonString(params, "loaderId");
     }
   } else if (method == "Page.navigatedWithinDocument") {
-    if (auto f = browser->FindFrame(String(params, "frameId"))) {
-      f->SetUrl(String(params, "url"));
+    if (auto f = browser->FindFrame(JsonString(params, "frameId"))) {
+      f->SetUrl(JsonString(params, "url"));
     }
   } else if (method == "Page.frameDetached") {
-    const std::string frame_id = String(params, "frameId");
-    if (String(params, "reason") != "swap") {
+    const std::string frame_id = JsonString(params, "frameId");
+    if (JsonString(params, "reason") != "swap") {
       browser->RemoveFrame(frame_id);
       frame_status_.erase(frame_id);
       failed_frames_.erase(frame_id);
@@ -699,13 +690,13 @@ void Context::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
       frame_browsers_.erase(frame_id);
     }
   } else if (method == "Page.frameStartedLoading") {
-    const std::string frame_id = String(params, "frameId");
+    const std::string frame_id = JsonString(params, "frameId");
     failed_frames_.erase(frame_id);
     if (frame_id == browser->target_id()) {
       browser->set_loading(true);
     }
   } else if (method == "Page.frameStoppedLoading") {
-    const std::string frame_id = String(params, "frameId");
+    const std::string frame_id = JsonString(params, "frameId");
     if (frame_id == browser->target_id()) {
       browser->set_loading(false);
     }
@@ -725,31 +716,32 @@ void Context::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
       load->OnLoadEnd(browser.get(), frame.get(), status);
     }
   } else if (method == "Network.requestWillBeSent") {
-    if (String(params, "type") != "Document") {
+    if (JsonString(params, "type") != "Document") {
       return;
     }
-    document_requests_[String(params, "requestId")] =
-        DocumentRequest{browser_id, String(params, "frameId"),
-                        String(params.value("request", json::object()), "url")};
+    document_requests_[JsonString(params, "requestId")] = DocumentRequest{
+        browser_id, JsonString(params, "frameId"),
+        JsonString(params.value("request", json::object()), "url")};
   } else if (method == "Network.responseReceived") {
-    if (String(params, "type") != "Document") {
+    if (JsonString(params, "type") != "Document") {
       return;
     }
     const json& response = params.value("response", json::object());
-    frame_status_[String(params, "frameId")] = response.value("status", 200);
+    frame_status_[JsonString(params, "frameId")] =
+        response.value("status", 200);
   } else if (method == "Network.loadingFinished") {
-    document_requests_.erase(String(params, "requestId"));
+    document_requests_.erase(JsonString(params, "requestId"));
   } else if (method == "Network.loadingFailed") {
-    const std::string request_id = String(params, "requestId");
+    const std::string request_id = JsonString(params, "requestId");
     auto it = document_requests_.find(request_id);
-    if (String(params, "type") != "Document" ||
+    if (JsonString(params, "type") != "Document" ||
         it == document_requests_.end()) {
       return;
     }
     DocumentRequest request = it->second;
     document_requests_.erase(it);
     ReportLoadError(browser, request.frame_id, request_id,
-                    String(params, "errorText"),
+                    JsonString(params, "errorText"),
                     params.value("canceled", false), request.url);
   }
 }
@@ -849,7 +841,7 @@ void Context::CreateWindowless(CefRefPtr<BrowserImpl> browser) {
         if (g_context.load() != this) {
           return;
         }
-        const std::string target_id = String(reply.result, "targetId");
+        const std::string target_id = JsonString(reply.result, "targetId");
         if (!reply.ok || target_id.empty()) {
           LOG(ERROR) << "Cannot create a windowless browser: " << reply.error;
           std::lock_guard<std::mutex> lock(browsers_mutex_);
@@ -965,7 +957,7 @@ void Context::AttachBrowser(CefRefPtr<BrowserImpl> browser,
         if (g_context.load() != this) {
           return;
         }
-        const std::string session_id = String(reply.result, "sessionId");
+        const std::string session_id = JsonString(reply.result, "sessionId");
         if (!reply.ok || session_id.empty()) {
           LOG(ERROR) << "Cannot attach to the page of browser "
                      << browser->GetIdentifier() << ": " << reply.error;
@@ -1051,25 +1043,26 @@ void Context::BrowserCreated(CefRefPtr<BrowserImpl> browser) {
 void Context::Navigate(CefRefPtr<BrowserImpl> browser,
                        const std::string& frame_id,
                        const std::string& url) {
-  browser->Send(
-      "Page.navigate", {{"url", url}},
-      [this, browser, frame_id, url](const DevToolsReply& reply) {
-        if (g_context.load() != this) {
-          return;
-        }
-        if (!reply.ok) {
-          committed_browsers_.insert(browser->GetIdentifier());
-          ReportLoadError(browser, frame_id, "", "net::ERR_INVALID_URL", false,
-                          url);
-          return;
-        }
-        const std::string error_text = String(reply.result, "errorText");
-        if (!error_text.empty()) {
-          committed_browsers_.insert(browser->GetIdentifier());
-          ReportLoadError(browser, frame_id, String(reply.result, "loaderId"),
-                          error_text, false, url);
-        }
-      });
+  browser->Send("Page.navigate", {{"url", url}},
+                [this, browser, frame_id, url](const DevToolsReply& reply) {
+                  if (g_context.load() != this) {
+                    return;
+                  }
+                  if (!reply.ok) {
+                    committed_browsers_.insert(browser->GetIdentifier());
+                    ReportLoadError(browser, frame_id, "",
+                                    "net::ERR_INVALID_URL", false, url);
+                    return;
+                  }
+                  const std::string error_text =
+                      JsonString(reply.result, "errorText");
+                  if (!error_text.empty()) {
+                    committed_browsers_.insert(browser->GetIdentifier());
+                    ReportLoadError(browser, frame_id,
+                                    JsonString(reply.result, "loaderId"),
+                                    error_text, false, url);
+                  }
+                });
 }
 
 void Context::CloseBrowser(CefRefPtr<BrowserImpl> browser, bool force) {
@@ -1280,7 +1273,7 @@ void Context::AttachZoomWorker(const std::string& target_id) {
                     if (g_context.load() != this || !reply.ok) {
                       return;
                     }
-                    zoom_session_ = String(reply.result, "sessionId");
+                    zoom_session_ = JsonString(reply.result, "sessionId");
                     auto waiting = std::move(zoom_waiting_);
                     zoom_waiting_.clear();
                     for (auto& task : waiting) {

@@ -16,6 +16,7 @@
 #include "include/cef_request_handler.h"
 #include "runtime/engine/engine_context.h"
 #include "runtime/engine/fd_watch.h"
+#include "runtime/engine/json_fields.h"
 #include "runtime/engine/task_util.h"
 #include "runtime/engine/value_json.h"
 
@@ -30,26 +31,6 @@ namespace {
 // The renderer helper is started again after a crash, but not forever.
 constexpr int kMaxRendererStarts = 5;
 constexpr int kSyncTimeoutMs = 3000;
-
-std::string String(const json& object, const char* key) {
-  if (object.is_object()) {
-    auto it = object.find(key);
-    if (it != object.end() && it->is_string()) {
-      return it->get<std::string>();
-    }
-  }
-  return std::string();
-}
-
-int Int(const json& object, const char* key) {
-  if (object.is_object()) {
-    auto it = object.find(key);
-    if (it != object.end() && it->is_number_integer()) {
-      return it->get<int>();
-    }
-  }
-  return 0;
-}
 
 std::string SelfExecutable() {
   char path[4096];
@@ -249,11 +230,11 @@ void PageBridge::OnRendererGone() {
 }
 
 void PageBridge::OnRendererMessage(const json& message) {
-  const std::string type = String(message, "t");
+  const std::string type = JsonString(message, "t");
   if (type == "install") {
-    const int context_id = Int(message, "c");
-    const std::string key = String(message, "k");
-    const int attributes = Int(message, "attr");
+    const int context_id = JsonInt(message, "c");
+    const std::string key = JsonString(message, "k");
+    const int attributes = JsonInt(message, "attr");
     const bool is_function = message.value("fn", false);
     if (key.empty()) {
       return;
@@ -274,7 +255,7 @@ void PageBridge::OnRendererMessage(const json& message) {
                                std::to_string(attributes) + ")");
   } else if (type == "returns") {
     // What a native function returned: the page's stubs follow it.
-    const std::string key = String(message, "k");
+    const std::string key = JsonString(message, "k");
     const bool is_void = !message.value("value", true);
     if (key.empty() || (void_functions_.count(key) > 0) == is_void) {
       return;
@@ -292,20 +273,21 @@ void PageBridge::OnRendererMessage(const json& message) {
     }
     UpdateScripts(nullptr);
   } else if (type == "invoke") {
-    EvaluateIn(Int(message, "c"),
+    EvaluateIn(JsonInt(message, "c"),
                std::string(kBridgeInternals) + ".invoke(" +
                    std::to_string(message.value("h", 0)) + ", " +
                    message.value("a", json::array()).dump() + ")");
   } else if (type == "eval") {
-    EvaluateIn(Int(message, "c"), String(message, "code"));
+    EvaluateIn(JsonInt(message, "c"), JsonString(message, "code"));
   } else if (type == "msg") {
-    auto browser = context_->FindBrowser(Int(message, "b"));
+    auto browser = context_->FindBrowser(JsonInt(message, "b"));
     auto process_message = JsonToMessage(message.value("m", json()));
     if (!browser || !process_message ||
         browser->state() == BrowserImpl::State::kClosed) {
       return;
     }
-    CefRefPtr<CefFrame> frame = browser->FindFrame(String(message, "f")).get();
+    CefRefPtr<CefFrame> frame =
+        browser->FindFrame(JsonString(message, "f")).get();
     if (!frame) {
       frame = browser->GetMainFrame();
     }
@@ -315,14 +297,14 @@ void PageBridge::OnRendererMessage(const json& message) {
                                        process_message);
     }
   } else if (type == "load") {
-    auto browser = context_->FindBrowser(Int(message, "b"));
+    auto browser = context_->FindBrowser(JsonInt(message, "b"));
     if (browser) {
-      if (auto frame = browser->FindFrame(String(message, "f"))) {
-        frame->LoadURL(String(message, "url"));
+      if (auto frame = browser->FindFrame(JsonString(message, "f"))) {
+        frame->LoadURL(JsonString(message, "url"));
       }
     }
   } else if (type == "synced") {
-    auto it = syncs_.find(Int(message, "id"));
+    auto it = syncs_.find(JsonInt(message, "id"));
     if (it != syncs_.end()) {
       auto done = std::move(it->second);
       syncs_.erase(it);
@@ -369,15 +351,15 @@ void PageBridge::PrepareSession(CefRefPtr<BrowserImpl> browser,
   };
   devtools_->Send("Runtime.addBinding", {{"name", kBridgeBinding}}, session_id,
                   step);
-  devtools_->Send("Page.addScriptToEvaluateOnNewDocument",
-                  {{"source", session.script}}, session_id,
-                  [this, session_id, step](const DevToolsReply& reply) {
-                    auto it = sessions_.find(session_id);
-                    if (it != sessions_.end() && reply.ok) {
-                      it->second.script_id = String(reply.result, "identifier");
-                    }
-                    step(reply);
-                  });
+  devtools_->Send(
+      "Page.addScriptToEvaluateOnNewDocument", {{"source", session.script}},
+      session_id, [this, session_id, step](const DevToolsReply& reply) {
+        auto it = sessions_.find(session_id);
+        if (it != sessions_.end() && reply.ok) {
+          it->second.script_id = JsonString(reply.result, "identifier");
+        }
+        step(reply);
+      });
   devtools_->Send(
       "Target.setAutoAttach",
       {{"autoAttach", true},
@@ -411,7 +393,7 @@ void PageBridge::UpdateScripts(std::function<void()> done) {
         session_id, [this, id, finish](const DevToolsReply& reply) {
           auto it = sessions_.find(id);
           if (it != sessions_.end() && reply.ok) {
-            it->second.script_id = String(reply.result, "identifier");
+            it->second.script_id = JsonString(reply.result, "identifier");
           }
           finish();
         });
@@ -475,7 +457,7 @@ bool PageBridge::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
   }
   if (method == "Runtime.executionContextDestroyed") {
     auto it =
-        context_ids_.find({session_id, Int(params, "executionContextId")});
+        context_ids_.find({session_id, JsonInt(params, "executionContextId")});
     if (it != context_ids_.end()) {
       ContextGone(it->second);
     }
@@ -494,15 +476,15 @@ bool PageBridge::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
     return true;
   }
   if (method == "Runtime.bindingCalled") {
-    if (String(params, "name") != kBridgeBinding) {
+    if (JsonString(params, "name") != kBridgeBinding) {
       return false;
     }
     auto it =
-        context_ids_.find({session_id, Int(params, "executionContextId")});
+        context_ids_.find({session_id, JsonInt(params, "executionContextId")});
     if (it == context_ids_.end()) {
       return true;
     }
-    json call = json::parse(String(params, "payload"), nullptr, false);
+    json call = json::parse(JsonString(params, "payload"), nullptr, false);
     if (!call.is_object() || !call.contains("k") || !call["k"].is_string()) {
       return true;
     }
@@ -516,7 +498,7 @@ bool PageBridge::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
     return true;
   }
   if (method == "Target.detachedFromTarget") {
-    SessionGone(String(params, "sessionId"));
+    SessionGone(JsonString(params, "sessionId"));
     return true;
   }
   return false;
@@ -529,7 +511,7 @@ void PageBridge::ContextCreated(CefRefPtr<BrowserImpl> browser,
   if (!aux.value("isDefault", false)) {
     return;
   }
-  const std::string frame_id = String(aux, "frameId");
+  const std::string frame_id = JsonString(aux, "frameId");
   auto frame = browser->FindFrame(frame_id);
   if (!frame) {
     frame = browser->GetOrCreateFrame(frame_id, "");
@@ -538,7 +520,7 @@ void PageBridge::ContextCreated(CefRefPtr<BrowserImpl> browser,
     return;
   }
   const int id = next_context_id_++;
-  ContextInfo info{browser->GetIdentifier(), session_id, Int(context, "id"),
+  ContextInfo info{browser->GetIdentifier(), session_id, JsonInt(context, "id"),
                    frame_id};
   contexts_[id] = info;
   context_ids_[{session_id, info.execution_context_id}] = id;
@@ -584,12 +566,12 @@ void PageBridge::SessionGone(const std::string& session_id) {
 void PageBridge::AttachChild(CefRefPtr<BrowserImpl> browser,
                              const std::string& /*parent_session*/,
                              const json& params) {
-  const std::string child = String(params, "sessionId");
+  const std::string child = JsonString(params, "sessionId");
   const json& info = params.value("targetInfo", json::object());
   if (child.empty()) {
     return;
   }
-  const std::string target_id = String(info, "targetId");
+  const std::string target_id = JsonString(info, "targetId");
   context_->AddSession(child, browser, target_id);
   sessions_[child].child = true;
   // The frame's own domains, then the bridge, then the frame may run.

@@ -5,6 +5,7 @@
 #include "include/base/cef_logging.h"
 #include "runtime/core/message_loop.h"
 #include "runtime/engine/fd_watch.h"
+#include "runtime/engine/json_fields.h"
 #include "runtime/engine/value_json.h"
 
 namespace runtime::engine {
@@ -14,26 +15,6 @@ using nlohmann::json;
 namespace {
 
 RendererProcess* g_renderer = nullptr;
-
-std::string String(const json& object, const char* key) {
-  if (object.is_object()) {
-    auto it = object.find(key);
-    if (it != object.end() && it->is_string()) {
-      return it->get<std::string>();
-    }
-  }
-  return std::string();
-}
-
-int Int(const json& object, const char* key) {
-  if (object.is_object()) {
-    auto it = object.find(key);
-    if (it != object.end() && it->is_number_integer()) {
-      return it->get<int>();
-    }
-  }
-  return 0;
-}
 
 }  // namespace
 
@@ -114,19 +95,19 @@ CefRefPtr<RendererBrowser> RendererProcess::BrowserFor(int id) {
 }
 
 void RendererProcess::Handle(const json& message) {
-  const std::string type = String(message, "t");
+  const std::string type = JsonString(message, "t");
   if (type == "browser") {
-    auto browser = FindBrowser(Int(message, "b"));
+    auto browser = FindBrowser(JsonInt(message, "b"));
     if (!browser) {
-      browser =
-          new RendererBrowser(Int(message, "b"), message.value("popup", false));
+      browser = new RendererBrowser(JsonInt(message, "b"),
+                                    message.value("popup", false));
       browsers_[browser->GetIdentifier()] = browser;
       if (handler_) {
         handler_->OnBrowserCreated(browser.get(), nullptr);
       }
     }
   } else if (type == "browser_gone") {
-    auto browser = FindBrowser(Int(message, "b"));
+    auto browser = FindBrowser(JsonInt(message, "b"));
     if (browser) {
       browsers_.erase(browser->GetIdentifier());
       if (handler_) {
@@ -135,7 +116,7 @@ void RendererProcess::Handle(const json& message) {
       browser->Invalidate();
     }
   } else if (type == "context") {
-    auto browser = BrowserFor(Int(message, "b"));
+    auto browser = BrowserFor(JsonInt(message, "b"));
     if (!browser) {
       return;
     }
@@ -143,7 +124,7 @@ void RendererProcess::Handle(const json& message) {
     if (!frame) {
       return;
     }
-    const int id = Int(message, "c");
+    const int id = JsonInt(message, "c");
     CefRefPtr<V8ContextImpl> context =
         new V8ContextImpl(id, browser.get(), frame.get());
     contexts_[id] = context;
@@ -154,7 +135,7 @@ void RendererProcess::Handle(const json& message) {
       PopCurrentContext();
     }
   } else if (type == "context_gone") {
-    auto it = contexts_.find(Int(message, "c"));
+    auto it = contexts_.find(JsonInt(message, "c"));
     if (it == contexts_.end()) {
       return;
     }
@@ -170,12 +151,13 @@ void RendererProcess::Handle(const json& message) {
   } else if (type == "call") {
     OnCall(message);
   } else if (type == "msg") {
-    auto browser = FindBrowser(Int(message, "b"));
+    auto browser = FindBrowser(JsonInt(message, "b"));
     auto process_message = JsonToMessage(message.value("m", json()));
     if (!browser || !process_message || !handler_) {
       return;
     }
-    CefRefPtr<CefFrame> frame = browser->FindFrame(String(message, "f")).get();
+    CefRefPtr<CefFrame> frame =
+        browser->FindFrame(JsonString(message, "f")).get();
     if (!frame) {
       frame = browser->GetMainFrame();
     }
@@ -190,11 +172,11 @@ void RendererProcess::Handle(const json& message) {
 }
 
 void RendererProcess::OnCall(const json& message) {
-  auto context = FindContext(Int(message, "c"));
+  auto context = FindContext(JsonInt(message, "c"));
   if (!context || !context->IsValid()) {
     return;
   }
-  const std::string key = String(message, "k");
+  const std::string key = JsonString(message, "k");
   CefRefPtr<CefV8Value> function = context->GlobalProperty(key);
   if (!function || !function->IsFunction() || !function->GetFunctionHandler()) {
     LOG(WARNING) << "The page called " << key
@@ -239,7 +221,7 @@ void RendererBrowser::Invalidate() {
 }
 
 CefRefPtr<RendererFrame> RendererBrowser::FrameFor(const json& info) {
-  const std::string id = String(info, "id");
+  const std::string id = JsonString(info, "id");
   if (id.empty() || !valid_) {
     return nullptr;
   }
@@ -297,9 +279,9 @@ void RendererBrowser::GetFrameNames(std::vector<CefString>& names) {
 }
 
 void RendererFrame::Update(const json& info) {
-  url_ = String(info, "url");
-  name_ = String(info, "name");
-  parent_id_ = String(info, "parent");
+  url_ = JsonString(info, "url");
+  name_ = JsonString(info, "name");
+  parent_id_ = JsonString(info, "parent");
 }
 
 bool RendererFrame::IsValid() {
