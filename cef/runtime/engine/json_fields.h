@@ -6,8 +6,8 @@
 
 namespace runtime::engine {
 
-// Fields of a message from Chromium or the other process. A missing field,
-// one of another type, or a `object` that is no object gives "" or 0.
+// Fields of a message from Chromium or the other process. A field that is
+// missing or of another type, or an `object` that is no object, gives "" or 0.
 std::string JsonString(const nlohmann::json& object, const char* key);
 int JsonInt(const nlohmann::json& object, const char* key);
 
