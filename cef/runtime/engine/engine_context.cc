@@ -78,6 +78,7 @@ constexpr int kCloseFallbackMs = 5000;
 // manager. Windows are claimed as soon as they appear; the bound only matters
 // on a machine so busy that mapping takes seconds.
 constexpr int kXWindowWaitMs = 30000;
+constexpr int kXWindowPollMs = 250;
 constexpr int kReadyWaitMs = 20000;
 
 bool IsConsumed(const std::string& name) {
@@ -890,6 +891,7 @@ void Context::ClaimAppWindow(CefRefPtr<BrowserImpl> browser,
   AttachBrowser(browser, target_id, [this, browser] {
     awaiting_x_window_.push_back(browser);
     AssignXWindows();
+    PollForXWindows();
     PostOnDelayed(
         TID_UI,
         [this, browser] {
@@ -909,6 +911,25 @@ void Context::ClaimAppWindow(CefRefPtr<BrowserImpl> browser,
         },
         kXWindowWaitMs);
   });
+}
+
+void Context::PollForXWindows() {
+  if (awaiting_x_window_.empty()) {
+    return;
+  }
+  PostOnDelayed(
+      TID_UI,
+      [this] {
+        if (g_context.load() != this || awaiting_x_window_.empty()) {
+          return;
+        }
+        if (x_.is_open()) {
+          OnXReadable();
+        }
+        AssignXWindows();
+        PollForXWindows();
+      },
+      kXWindowPollMs);
 }
 
 void Context::AssignXWindows() {

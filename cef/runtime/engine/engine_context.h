@@ -118,6 +118,10 @@ class Context {
   void ClaimAppWindow(CefRefPtr<BrowserImpl> browser,
                       const std::string& target_id);
   void AssignXWindows();
+  // Looks for awaited app windows again every little while: Xlib may hold a
+  // client-list event in its queue, read during another request, that no
+  // readable socket will announce.
+  void PollForXWindows();
   void BrowserCreated(CefRefPtr<BrowserImpl> browser);
   void Navigate(CefRefPtr<BrowserImpl> browser,
                 const std::string& frame_id,
