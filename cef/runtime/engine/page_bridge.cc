@@ -464,15 +464,7 @@ bool PageBridge::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
     return true;
   }
   if (method == "Runtime.executionContextsCleared") {
-    std::vector<int> gone;
-    for (auto& [id, info] : contexts_) {
-      if (info.session_id == session_id) {
-        gone.push_back(id);
-      }
-    }
-    for (int id : gone) {
-      ContextGone(id);
-    }
+    SessionContextsGone(session_id);
     return true;
   }
   if (method == "Runtime.bindingCalled") {
@@ -546,7 +538,7 @@ void PageBridge::ContextGone(int context_id) {
   SendToRenderer({{"t", "context_gone"}, {"c", context_id}});
 }
 
-void PageBridge::SessionGone(const std::string& session_id) {
+void PageBridge::SessionContextsGone(const std::string& session_id) {
   std::vector<int> gone;
   for (auto& [id, info] : contexts_) {
     if (info.session_id == session_id) {
@@ -556,6 +548,10 @@ void PageBridge::SessionGone(const std::string& session_id) {
   for (int id : gone) {
     ContextGone(id);
   }
+}
+
+void PageBridge::SessionGone(const std::string& session_id) {
+  SessionContextsGone(session_id);
   auto it = sessions_.find(session_id);
   if (it != sessions_.end() && it->second.child) {
     context_->RemoveSession(session_id);

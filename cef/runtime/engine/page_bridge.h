@@ -96,6 +96,8 @@ class PageBridge {
                       const std::string& session_id,
                       const nlohmann::json& context);
   void ContextGone(int context_id);
+  // Drops every context that lived in `session_id`.
+  void SessionContextsGone(const std::string& session_id);
   void SessionGone(const std::string& session_id);
   void AttachChild(CefRefPtr<BrowserImpl> browser,
                    const std::string& parent_session,
