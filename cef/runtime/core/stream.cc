@@ -9,6 +9,34 @@
 
 namespace {
 
+// A FILE that is closed on destruction and used under one lock, shared by the
+// file reader and the file writer.
+class LockedFile {
+ public:
+  explicit LockedFile(FILE* file) : file_(file) {}
+  LockedFile(const LockedFile&) = delete;
+  LockedFile& operator=(const LockedFile&) = delete;
+  ~LockedFile() { std::fclose(file_); }
+
+  template <typename Fn>
+  auto With(Fn fn) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return fn(file_);
+  }
+  int Seek(int64_t offset, int whence) {
+    return With([&](FILE* file) {
+      return fseeko(file, static_cast<off_t>(offset), whence);
+    });
+  }
+  int64_t Tell() {
+    return With([](FILE* file) { return static_cast<int64_t>(ftello(file)); });
+  }
+
+ private:
+  std::mutex mutex_;
+  FILE* const file_;
+};
+
 class FileReader : public CefStreamReader {
  public:
   explicit FileReader(FILE* file) : file_(file) {}
@@ -16,28 +44,22 @@ class FileReader : public CefStreamReader {
   FileReader& operator=(const FileReader&) = delete;
 
   size_t Read(void* ptr, size_t size, size_t n) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return ptr ? std::fread(ptr, size, n, file_) : 0;
+    return file_.With(
+        [&](FILE* file) { return ptr ? std::fread(ptr, size, n, file) : 0; });
   }
   int Seek(int64_t offset, int whence) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return fseeko(file_, static_cast<off_t>(offset), whence);
+    return file_.Seek(offset, whence);
   }
-  int64_t Tell() override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return ftello(file_);
-  }
+  int64_t Tell() override { return file_.Tell(); }
   int Eof() override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return std::feof(file_);
+    return file_.With([](FILE* file) { return std::feof(file); });
   }
   bool MayBlock() override { return true; }
 
  private:
-  ~FileReader() override { std::fclose(file_); }
+  ~FileReader() override = default;
 
-  std::mutex mutex_;
-  FILE* const file_;
+  LockedFile file_;
 
   IMPLEMENT_REFCOUNTING(FileReader);
 };
@@ -134,28 +156,22 @@ class FileWriter : public CefStreamWriter {
   FileWriter& operator=(const FileWriter&) = delete;
 
   size_t Write(const void* ptr, size_t size, size_t n) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return ptr ? std::fwrite(ptr, size, n, file_) : 0;
+    return file_.With(
+        [&](FILE* file) { return ptr ? std::fwrite(ptr, size, n, file) : 0; });
   }
   int Seek(int64_t offset, int whence) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return fseeko(file_, static_cast<off_t>(offset), whence);
+    return file_.Seek(offset, whence);
   }
-  int64_t Tell() override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return ftello(file_);
-  }
+  int64_t Tell() override { return file_.Tell(); }
   int Flush() override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return std::fflush(file_);
+    return file_.With([](FILE* file) { return std::fflush(file); });
   }
   bool MayBlock() override { return true; }
 
  private:
-  ~FileWriter() override { std::fclose(file_); }
+  ~FileWriter() override = default;
 
-  std::mutex mutex_;
-  FILE* const file_;
+  LockedFile file_;
 
   IMPLEMENT_REFCOUNTING(FileWriter);
 };
