@@ -18,19 +18,7 @@ namespace {
 
 using runtime::core::CanonicalizeUrl;
 using runtime::core::CanonicalUrl;
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
-}
+using runtime::core::DecodeEscapeAt;
 
 CefRefPtr<CefValue> ToCefValue(const nlohmann::json& json, int depth) {
   CefRefPtr<CefValue> value = CefValue::Create();
@@ -303,10 +291,8 @@ CefString CefURIDecode(const CefString& text,
       out.push_back(' ');
       continue;
     }
-    if (c == '%' && i + 2 < in.size() && HexValue(in[i + 1]) >= 0 &&
-        HexValue(in[i + 2]) >= 0) {
-      const auto decoded = static_cast<unsigned char>(HexValue(in[i + 1]) * 16 +
-                                                      HexValue(in[i + 2]));
+    if (const auto escaped = DecodeEscapeAt(in, i)) {
+      const unsigned char decoded = *escaped;
       bool unescape = (unescape_rule & UU_NORMAL) != 0;
       if (decoded < 0x20 || decoded == 0x7F) {
         unescape = false;

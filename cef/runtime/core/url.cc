@@ -86,14 +86,11 @@ std::string CanonicalizeSegment(std::string_view in) {
   out.reserve(in.size());
   for (size_t i = 0; i < in.size(); ++i) {
     const auto c = static_cast<unsigned char>(in[i]);
-    if (c == '%' && i + 2 < in.size() && HexValue(in[i + 1]) >= 0 &&
-        HexValue(in[i + 2]) >= 0) {
-      const auto decoded = static_cast<unsigned char>(HexValue(in[i + 1]) * 16 +
-                                                      HexValue(in[i + 2]));
-      if (IsUnreserved(decoded)) {
-        out.push_back(static_cast<char>(decoded));
+    if (const auto decoded = DecodeEscapeAt(in, i)) {
+      if (IsUnreserved(*decoded)) {
+        out.push_back(static_cast<char>(*decoded));
       } else {
-        AppendEscaped(decoded, &out);
+        AppendEscaped(*decoded, &out);
       }
       i += 2;
       continue;
@@ -250,10 +247,8 @@ bool CanonicalizeHost(std::string_view in, std::string* out) {
   }
   std::string decoded;
   for (size_t i = 0; i < in.size(); ++i) {
-    if (in[i] == '%' && i + 2 < in.size() && HexValue(in[i + 1]) >= 0 &&
-        HexValue(in[i + 2]) >= 0) {
-      decoded.push_back(
-          static_cast<char>(HexValue(in[i + 1]) * 16 + HexValue(in[i + 2])));
+    if (const auto byte = DecodeEscapeAt(in, i)) {
+      decoded.push_back(static_cast<char>(*byte));
       i += 2;
     } else {
       decoded.push_back(in[i]);
@@ -341,6 +336,18 @@ void SplitTail(std::string_view rest,
 }
 
 }  // namespace
+
+std::optional<unsigned char> DecodeEscapeAt(std::string_view in, size_t i) {
+  if (in[i] != '%' || i + 2 >= in.size()) {
+    return std::nullopt;
+  }
+  const int high = HexValue(in[i + 1]);
+  const int low = HexValue(in[i + 2]);
+  if (high < 0 || low < 0) {
+    return std::nullopt;
+  }
+  return static_cast<unsigned char>(high * 16 + low);
+}
 
 CanonicalUrl CanonicalizeUrl(std::string_view input) {
   CanonicalUrl url;

@@ -7,6 +7,7 @@
 #ifndef CEF_RUNTIME_CORE_URL_H_
 #define CEF_RUNTIME_CORE_URL_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,10 @@ struct CanonicalUrl {
 };
 
 CanonicalUrl CanonicalizeUrl(std::string_view input);
+
+// The byte a "%XX" escape at `in[i]` stands for, or nothing if `in` holds no
+// well-formed escape there.
+std::optional<unsigned char> DecodeEscapeAt(std::string_view in, size_t i);
 
 }  // namespace runtime::core
 
