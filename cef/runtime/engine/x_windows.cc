@@ -5,6 +5,8 @@
 #include <X11/Xutil.h>
 
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
 
 namespace runtime::engine {
 
@@ -212,19 +214,11 @@ void XWindows::SendWmState(XWindowId window,
                            bool add,
                            const char* atom1,
                            const char* atom2) {
-  XEvent event;
-  memset(&event, 0, sizeof(event));
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = InternAtom("_NET_WM_STATE");
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = add ? kNetWmStateAdd : kNetWmStateRemove;
-  event.xclient.data.l[1] = static_cast<long>(InternAtom(atom1));
-  event.xclient.data.l[2] = atom2 ? static_cast<long>(InternAtom(atom2)) : 0;
-  event.xclient.data.l[3] = 1;  // source: application
-  XSendEvent(display_, root_, False,
-             SubstructureRedirectMask | SubstructureNotifyMask, &event);
-  Flush();
+  SendRootMessage(
+      window, "_NET_WM_STATE",
+      {add ? kNetWmStateAdd : kNetWmStateRemove,
+       static_cast<long>(InternAtom(atom1)),
+       atom2 ? static_cast<long>(InternAtom(atom2)) : 0, 1 /* application */});
 }
 
 void XWindows::SetFullscreen(XWindowId window, bool fullscreen) {
@@ -290,28 +284,31 @@ void XWindows::Show(XWindowId window) {
 }
 
 void XWindows::Activate(XWindowId window) {
-  XEvent event;
-  memset(&event, 0, sizeof(event));
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = InternAtom("_NET_ACTIVE_WINDOW");
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = 1;  // source: application
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display_, root_, False,
-             SubstructureRedirectMask | SubstructureNotifyMask, &event);
-  Flush();
+  SendRootMessage(window, "_NET_ACTIVE_WINDOW",
+                  {1 /* application */, CurrentTime});
 }
 
 void XWindows::Close(XWindowId window) {
+  SendRootMessage(window, "_NET_CLOSE_WINDOW",
+                  {CurrentTime, 1 /* application */});
+}
+
+void XWindows::SendRootMessage(XWindowId window,
+                               const char* type,
+                               std::initializer_list<long> data) {
   XEvent event;
   memset(&event, 0, sizeof(event));
   event.xclient.type = ClientMessage;
   event.xclient.window = window;
-  event.xclient.message_type = InternAtom("_NET_CLOSE_WINDOW");
+  event.xclient.message_type = InternAtom(type);
   event.xclient.format = 32;
-  event.xclient.data.l[0] = CurrentTime;
-  event.xclient.data.l[1] = 1;
+  size_t i = 0;
+  for (long value : data) {
+    if (i == std::size(event.xclient.data.l)) {
+      break;
+    }
+    event.xclient.data.l[i++] = value;
+  }
   XSendEvent(display_, root_, False,
              SubstructureRedirectMask | SubstructureNotifyMask, &event);
   Flush();

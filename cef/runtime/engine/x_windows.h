@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,11 @@ class XWindows {
                    bool add,
                    const char* atom1,
                    const char* atom2);
+  // Sends a 32-bit client message of `type` about `window` to the root
+  // window, where the window manager picks it up.
+  void SendRootMessage(XWindowId window,
+                       const char* type,
+                       std::initializer_list<long> data);
   unsigned long InternAtom(const char* name);
   void Flush();
 
