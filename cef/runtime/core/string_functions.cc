@@ -5,6 +5,7 @@
 #include <cwctype>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "include/internal/cef_string_types.h"
 #include "runtime/core/utf.h"
@@ -83,6 +84,31 @@ int CompareStrings(const Struct* str1, const Struct* str2) {
 template <typename Char, typename Struct>
 int Assign(const std::basic_string<Char>& text, Struct* output) {
   return SetString(text.data(), text.size(), output, 1);
+}
+
+// Converts |src| with |convert| into |output|; 0 if the input was not valid
+// (the invalid sequences still arrive as U+FFFD).
+template <typename Char, typename Struct, typename Convert>
+int ConvertInto(const Char* src,
+                size_t src_len,
+                Struct* output,
+                Convert convert) {
+  bool valid = true;
+  const auto text = convert(src ? std::basic_string_view<Char>(src, src_len)
+                                : std::basic_string_view<Char>(),
+                            &valid);
+  return Assign(text, output) && valid;
+}
+
+// Widens each byte of |src| to one code unit.
+template <typename Char, typename Struct>
+int WidenAscii(const char* src, size_t src_len, Struct* output) {
+  std::basic_string<Char> text;
+  text.reserve(src ? src_len : 0);
+  for (size_t i = 0; src && i < src_len; ++i) {
+    text.push_back(static_cast<Char>(static_cast<unsigned char>(src[i])));
+  }
+  return Assign(text, output);
 }
 
 template <typename Struct>
@@ -169,77 +195,49 @@ int cef_string_utf16_cmp(const cef_string_utf16_t* str1,
 int cef_string_wide_to_utf8(const wchar_t* src,
                             size_t src_len,
                             cef_string_utf8_t* output) {
-  bool valid = true;
-  const std::string text = runtime::core::WideToUtf8(
-      std::wstring_view(src ? src : L"", src ? src_len : 0), &valid);
-  return Assign(text, output) && valid;
+  return ConvertInto(src, src_len, output, runtime::core::WideToUtf8);
 }
 
 int cef_string_utf8_to_wide(const char* src,
                             size_t src_len,
                             cef_string_wide_t* output) {
-  bool valid = true;
-  const std::wstring text = runtime::core::Utf8ToWide(
-      std::string_view(src ? src : "", src ? src_len : 0), &valid);
-  return Assign(text, output) && valid;
+  return ConvertInto(src, src_len, output, runtime::core::Utf8ToWide);
 }
 
 int cef_string_wide_to_utf16(const wchar_t* src,
                              size_t src_len,
                              cef_string_utf16_t* output) {
-  bool valid = true;
-  const std::u16string text = runtime::core::WideToUtf16(
-      std::wstring_view(src ? src : L"", src ? src_len : 0), &valid);
-  return Assign(text, output) && valid;
+  return ConvertInto(src, src_len, output, runtime::core::WideToUtf16);
 }
 
 int cef_string_utf16_to_wide(const char16_t* src,
                              size_t src_len,
                              cef_string_wide_t* output) {
-  bool valid = true;
-  const std::wstring text = runtime::core::Utf16ToWide(
-      std::u16string_view(src ? src : u"", src ? src_len : 0), &valid);
-  return Assign(text, output) && valid;
+  return ConvertInto(src, src_len, output, runtime::core::Utf16ToWide);
 }
 
 int cef_string_utf8_to_utf16(const char* src,
                              size_t src_len,
                              cef_string_utf16_t* output) {
-  bool valid = true;
-  const std::u16string text = runtime::core::Utf8ToUtf16(
-      std::string_view(src ? src : "", src ? src_len : 0), &valid);
-  return Assign(text, output) && valid;
+  return ConvertInto(src, src_len, output, runtime::core::Utf8ToUtf16);
 }
 
 int cef_string_utf16_to_utf8(const char16_t* src,
                              size_t src_len,
                              cef_string_utf8_t* output) {
-  bool valid = true;
-  const std::string text = runtime::core::Utf16ToUtf8(
-      std::u16string_view(src ? src : u"", src ? src_len : 0), &valid);
-  return Assign(text, output) && valid;
+  return ConvertInto(src, src_len, output, runtime::core::Utf16ToUtf8);
 }
 
 int cef_string_ascii_to_wide(const char* src,
                              size_t src_len,
                              cef_string_wide_t* output) {
-  std::wstring text;
-  text.reserve(src ? src_len : 0);
-  for (size_t i = 0; src && i < src_len; ++i) {
-    text.push_back(static_cast<wchar_t>(static_cast<unsigned char>(src[i])));
-  }
-  return Assign(text, output);
+  return WidenAscii<wchar_t>(src, src_len, output);
 }
 
 int cef_string_ascii_to_utf16(const char* src,
                               size_t src_len,
                               cef_string_utf16_t* output) {
-  std::u16string text;
-  text.reserve(src ? src_len : 0);
-  for (size_t i = 0; src && i < src_len; ++i) {
-    text.push_back(static_cast<char16_t>(static_cast<unsigned char>(src[i])));
-  }
-  return Assign(text, output);
+  return WidenAscii<char16_t>(src, src_len, output);
 }
 
 cef_string_userfree_wide_t cef_string_userfree_wide_alloc() {
