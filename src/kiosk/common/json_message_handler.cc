@@ -80,6 +80,12 @@ std::string ToCompactJson(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+void ReplyJson(
+    const scoped_refptr<CefMessageRouterBrowserSide::Callback>& callback,
+    const nlohmann::json& value) {
+  callback->Success(CefString(ToCompactJson(value)));
+}
+
 bool JsonMessageHandler::OnQuery(scoped_refptr<CefBrowser> browser,
                                  scoped_refptr<CefFrame> frame,
                                  int64_t query_id,

@@ -76,4 +76,9 @@ std::string ToValidUTF8(const std::string& text);
 // UTF-8). Bytes of strings that are not UTF-8 come out as U+FFFD.
 std::string ToCompactJson(const nlohmann::json& value);
 
+// Answers the query with the compact text of |value|.
+void ReplyJson(
+    const scoped_refptr<CefMessageRouterBrowserSide::Callback>& callback,
+    const nlohmann::json& value);
+
 #endif  // SRC_KIOSK_COMMON_JSON_MESSAGE_HANDLER_H_

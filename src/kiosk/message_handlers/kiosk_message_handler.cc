@@ -65,11 +65,6 @@ bool HasString(const nlohmann::json& object, const char* member) {
   return it != object.end() && it->is_string();
 }
 
-void Reply(const scoped_refptr<CefMessageRouterBrowserSide::Callback>& callback,
-           const nlohmann::json& value) {
-  callback->Success(CefString(ToCompactJson(value)));
-}
-
 }  // namespace
 
 KioskMessageHandler::KioskMessageHandler() = default;
@@ -98,31 +93,31 @@ bool KioskMessageHandler::OnQuery(scoped_refptr<CefBrowser> browser,
     return true;
   }
   if (name == "kiosk.version") {
-    Reply(callback, VersionText());
+    ReplyJson(callback, VersionText());
     return true;
   }
   if (name == "kiosk.platformVersion") {
-    Reply(callback, PlatformVersionText());
+    ReplyJson(callback, PlatformVersionText());
     return true;
   }
   if (name == "kiosk.restart" || name == "kiosk.clearcache") {
     kiosk::Restart(name == "kiosk.clearcache");
     // Still here: the restart failed.
     CloseBrowser(browser);
-    Reply(callback, true);
+    ReplyJson(callback, true);
     return true;
   }
   if (name == "kiosk.ps") {
     if constexpr (BuildProfile::kProcessListing) {
       LOG(INFO) << "+ Request kiosk.ps";
-      Reply(callback, kiosk::GetProcessInfo());
+      ReplyJson(callback, kiosk::GetProcessInfo());
     } else {
-      Reply(callback, nlohmann::json::array());
+      ReplyJson(callback, nlohmann::json::array());
     }
     return true;
   }
   if (name == "kiosk.networkInfo") {
-    Reply(callback, kiosk::GetNetworkInfo());
+    ReplyJson(callback, kiosk::GetNetworkInfo());
     return true;
   }
   if (name == "kiosk.clearClipboard") {
@@ -130,7 +125,7 @@ bool KioskMessageHandler::OnQuery(scoped_refptr<CefBrowser> browser,
     return true;
   }
   if (name == "kiosk.isKioskEnabled") {
-    Reply(callback, BuildProfile::kKioskEnabledReply);
+    ReplyJson(callback, BuildProfile::kKioskEnabledReply);
     return true;
   }
   if (name == "kiosk.accessibilityMode") {
@@ -146,9 +141,9 @@ bool KioskMessageHandler::OnQuery(scoped_refptr<CefBrowser> browser,
         !HasString(parameters, "iv")) {
       return OnInvalidParameter(name, parameters, callback, kInvalidParameter);
     }
-    Reply(callback,
-          kiosk::ChallengeKiosk(parameters["challenge"].get<std::string>(),
-                                parameters["iv"].get<std::string>()));
+    ReplyJson(callback,
+              kiosk::ChallengeKiosk(parameters["challenge"].get<std::string>(),
+                                    parameters["iv"].get<std::string>()));
     return true;
   }
   if (name == "kiosk.testMonitor") {
@@ -262,6 +257,6 @@ bool KioskMessageHandler::LoggedTestMonitorEvent(
     stored->Failure(kTestMonitorFailed,
                     CefString("No connection could be made to TestMonitor"));
   }
-  Reply(callback, true);
+  ReplyJson(callback, true);
   return true;
 }

@@ -35,11 +35,6 @@ bool IsPlainKey(const std::string& key) {
          key.find('\0') == std::string::npos && key != "." && key != "..";
 }
 
-void Reply(const scoped_refptr<CefMessageRouterBrowserSide::Callback>& callback,
-           const nlohmann::json& value) {
-  callback->Success(CefString(ToCompactJson(value)));
-}
-
 // A file name that no other write of this or another process uses.
 std::string UniqueWriteName() {
   static unsigned long counter = 0;
@@ -95,7 +90,7 @@ bool LocalStorageMessageHandler::OnQuery(scoped_refptr<CefBrowser> /*browser*/,
     return Key(name, parameters, callback);
   }
   if (name == "storage.length") {
-    Reply(callback, static_cast<int32_t>(keys_.size()));
+    ReplyJson(callback, static_cast<int32_t>(keys_.size()));
     return true;
   }
   return false;
@@ -173,7 +168,7 @@ bool LocalStorageMessageHandler::GetItem(const std::string& message_name,
   if (!ReadValue(path, value)) {
     return OnErrorOpeningFile(message_name, path, callback);
   }
-  Reply(callback, value);
+  ReplyJson(callback, value);
   return true;
 }
 
@@ -196,7 +191,7 @@ bool LocalStorageMessageHandler::SetItem(const std::string& message_name,
       !WriteValue(path, parameters["value"].get_ref<const std::string&>())) {
     return OnErrorOpeningFile(message_name, path, callback);
   }
-  Reply(callback, true);
+  ReplyJson(callback, true);
   RepopulateKeysAfterChange();
   return true;
 }
@@ -209,7 +204,7 @@ bool LocalStorageMessageHandler::RemoveItem(const std::string& message_name,
     return OnInvalidParameter(message_name, parameters, callback,
                               kInvalidParameter);
   }
-  Reply(callback, RemoveKey(parameters.get_ref<const std::string&>()));
+  ReplyJson(callback, RemoveKey(parameters.get_ref<const std::string&>()));
   RepopulateKeysAfterChange();
   return true;
 }
@@ -219,7 +214,7 @@ bool LocalStorageMessageHandler::Clear(scoped_refptr<Callback> callback) {
   for (const std::string& key : keys_) {
     all_removed = RemoveKey(key) && all_removed;
   }
-  Reply(callback, all_removed);
+  ReplyJson(callback, all_removed);
   RepopulateKeysAfterChange();
   return true;
 }
@@ -239,7 +234,7 @@ bool LocalStorageMessageHandler::Key(const std::string& message_name,
   if (position >= keys_.size()) {
     return OnIndexOutOfBounds(message_name, position, callback);
   }
-  Reply(callback, keys_[position]);
+  ReplyJson(callback, keys_[position]);
   return true;
 }
 

@@ -23,17 +23,11 @@ int32_t AsInt32(const nlohmann::json& integer) {
   return static_cast<int32_t>(Low32Bits(integer));
 }
 
-void ReplyBool(
-    const scoped_refptr<CefMessageRouterBrowserSide::Callback>& callback,
-    bool value) {
-  callback->Success(CefString(value ? "true" : "false"));
-}
-
 void FT_WaitUntilDone(
     int limit,
     scoped_refptr<CefMessageRouterBrowserSide::Callback> callback) {
   NativeSpeechSynthesizer synthesizer;
-  ReplyBool(callback, synthesizer.WaitUntilDone(static_cast<unsigned>(limit)));
+  ReplyJson(callback, synthesizer.WaitUntilDone(static_cast<unsigned>(limit)));
 }
 
 }  // namespace
@@ -109,7 +103,7 @@ bool TTSMessageHandler::OnQuery(scoped_refptr<CefBrowser> /*browser*/,
     // eSpeak could not start (no voice data): nothing was done.
     return OnFailure(name, "false", callback, kSpeechUnavailable);
   }
-  ReplyBool(callback, true);
+  ReplyJson(callback, true);
   return true;
 }
 

@@ -36,7 +36,7 @@ void SetScale(scoped_refptr<CefBrowser> browser, double scale) {
 
 void Reply(const scoped_refptr<CefMessageRouterBrowserSide::Callback>& callback,
            double scale) {
-  callback->Success(CefString(ToCompactJson(scale - 1.0)));
+  ReplyJson(callback, scale - 1.0);
 }
 
 }  // namespace
