@@ -153,11 +153,7 @@ scoped_refptr<CefStreamResourceHandler> GetTestAssetHandler(
   if (name.empty()) {
     return nullptr;
   }
-  scoped_refptr<CefZipArchive> archive = g_test_assets;
-  if (!archive->HasFile(name)) {
-    return nullptr;
-  }
-  CefRefPtr<CefZipArchive::File> file = archive->GetFile(name);
+  CefRefPtr<CefZipArchive::File> file = g_test_assets->GetFile(name);
   if (!file) {
     return nullptr;
   }
