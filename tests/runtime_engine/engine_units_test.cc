@@ -168,12 +168,12 @@ TEST(BridgeScriptTest, ListenersOnlyWhenAsked) {
   EXPECT_NE(plain.find("[[\"cefQuery\",0],[\"cefQueryCancel\",0]]"),
             std::string::npos);
   EXPECT_EQ(plain.find("contextmenu"), std::string::npos);
-  EXPECT_EQ(plain.find("keydown"), std::string::npos);
+  EXPECT_EQ(plain.find("mouseup"), std::string::npos);
   options.suppress_context_menu = true;
-  options.block_browser_shortcuts = true;
+  options.block_history_buttons = true;
   std::string both = BridgeScript(options);
   EXPECT_NE(both.find("contextmenu"), std::string::npos);
-  EXPECT_NE(both.find("keydown"), std::string::npos);
+  EXPECT_NE(both.find("mouseup"), std::string::npos);
 }
 
 }  // namespace

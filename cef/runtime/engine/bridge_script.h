@@ -20,8 +20,9 @@ struct BridgeOptions {
   // Those of them whose handler returned nothing when last called: their
   // stubs return undefined (the others a token for their return value).
   std::vector<std::string> void_functions;
-  // Alloy style: Chromium's own shortcuts are kept from the browser.
-  bool block_browser_shortcuts = false;
+  // Alloy style: the mouse's back and forward buttons do not navigate (the
+  // page still gets their events).
+  bool block_history_buttons = false;
   // The client's context menu is empty: no menu at all.
   bool suppress_context_menu = false;
 };

@@ -139,6 +139,8 @@ class Context {
   std::vector<std::string> ChromiumArguments(const std::string& app_url);
   bool IsAlloyStyle(CefRefPtr<BrowserImpl> browser);
   void AttachKeyGrabber(CefRefPtr<BrowserImpl> browser);
+  // Gives the page a key event that was kept from Chromium.
+  void RedirectKey(int browser_id, const runtime::keys::RedirectedKey& key);
 
   CefRefPtr<CefApp> app_;
   std::string cache_path_;
@@ -195,6 +197,9 @@ class Context {
   std::set<int> committed_browsers_;
   std::map<int, std::string> first_loaders_;
   std::set<int> close_requested_;
+  // Browsers that show the empty page after their renderer died, until the
+  // client loads a page again.
+  std::set<int> crash_covered_;
 
   std::vector<CefRefPtr<WindowImpl>> windows_;
   std::map<int, std::unique_ptr<runtime::keys::KeyGrabber>> key_grabbers_;
