@@ -616,24 +616,36 @@ void Context::OnTargetCrashed(const json& params) {
       browser = browsers_[it->second];
     }
   }
-  if (!browser || browser->state() != BrowserImpl::State::kOpen) {
+  if (browser) {
+    RenderProcessGone(browser, JsonString(params, "status"),
+                      params.value("errorCode", 0));
+  }
+}
+
+void Context::RenderProcessGone(CefRefPtr<BrowserImpl> browser,
+                                const std::string& status,
+                                int error_code) {
+  if (browser->state() != BrowserImpl::State::kOpen ||
+      !crashed_.insert(browser->GetIdentifier()).second) {
     return;
   }
   LOG(INFO) << "The renderer of browser " << browser->GetIdentifier()
-            << " ended: " << JsonString(params, "status");
+            << " ended: " << status;
   auto client = browser->client();
   if (auto handler = client ? client->GetRequestHandler() : nullptr) {
     handler->OnRenderProcessTerminated(
-        browser.get(), TerminationStatusFor(JsonString(params, "status")),
-        params.value("errorCode", 0), JsonString(params, "status"));
+        browser.get(), TerminationStatusFor(status), error_code, status);
   }
   if (!browser->windowless() && browser->state() == BrowserImpl::State::kOpen) {
     // Chromium's crash page has links and a reload button: the window shows
     // an empty page instead, with no history to go back to, and the client
     // hears nothing of it.
-    crash_covered_.insert(browser->GetIdentifier());
     browser->Send("Page.navigate", {{"url", kCrashedPageUrl}});
   }
+}
+
+bool Context::ShowsCrashedPage(CefRefPtr<BrowserImpl> browser) const {
+  return !browser->windowless() && crashed_.count(browser->GetIdentifier());
 }
 
 void Context::OnTargetInfoChanged(const json& /*info*/) {
@@ -644,7 +656,7 @@ void Context::OnTargetInfoChanged(const json& /*info*/) {
 void Context::ReportTitle(CefRefPtr<BrowserImpl> browser,
                           const std::string& title) {
   if (browser->state() != BrowserImpl::State::kOpen ||
-      crash_covered_.count(browser->GetIdentifier())) {
+      ShowsCrashedPage(browser)) {
     return;
   }
   auto& last = last_titles_[browser->GetIdentifier()];
@@ -702,11 +714,12 @@ void Context::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
         browser->Send("Page.resetNavigationHistory");
       }
     }
-    if (frame_id == browser->target_id() && crash_covered_.count(browser_id)) {
-      if (JsonString(frame, "url") == kCrashedPageUrl) {
+    if (frame_id == browser->target_id() && crashed_.count(browser_id)) {
+      if (ShowsCrashedPage(browser) &&
+          JsonString(frame, "url") == kCrashedPageUrl) {
         browser->Send("Page.resetNavigationHistory");
       } else {
-        crash_covered_.erase(browser_id);  // the client loaded a page again
+        crashed_.erase(browser_id);  // the client loaded a page again
       }
     }
   } else if (method == "Page.frameStartedNavigating") {
@@ -743,7 +756,7 @@ void Context::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
     }
     if (!committed || failed_frames_.count(frame_id) ||
         browser->state() != BrowserImpl::State::kOpen ||
-        crash_covered_.count(browser_id)) {
+        ShowsCrashedPage(browser)) {
       return;
     }
     auto frame = browser->FindFrame(frame_id);
@@ -802,7 +815,7 @@ void Context::ReportLoadError(CefRefPtr<BrowserImpl> browser,
   }
   failed_frames_.insert(frame_id);
   if (browser->state() != BrowserImpl::State::kOpen ||
-      crash_covered_.count(browser->GetIdentifier())) {
+      ShowsCrashedPage(browser)) {
     return;
   }
   auto frame = browser->FindFrame(frame_id);
@@ -1216,7 +1229,7 @@ void Context::FinishClose(CefRefPtr<BrowserImpl> browser, bool run_do_close) {
   first_loaders_.erase(id);
   last_titles_.erase(id);
   close_requested_.erase(id);
-  crash_covered_.erase(id);
+  crashed_.erase(id);
   if (page_bridge_) {
     page_bridge_->OnBrowserClosed(browser);
   }

@@ -102,6 +102,11 @@ class Context {
   void OnTargetCreated(const nlohmann::json& info);
   void OnTargetDestroyed(const std::string& target_id);
   void OnTargetCrashed(const nlohmann::json& params);
+  void RenderProcessGone(CefRefPtr<BrowserImpl> browser,
+                         const std::string& status,
+                         int error_code);
+  // The window of `browser` shows the empty page of a crashed renderer.
+  bool ShowsCrashedPage(CefRefPtr<BrowserImpl> browser) const;
   void OnTargetInfoChanged(const nlohmann::json& info);
   void ReportTitle(CefRefPtr<BrowserImpl> browser, const std::string& title);
   void OnPopupTarget(CefRefPtr<BrowserImpl> opener, const nlohmann::json& info);
@@ -197,9 +202,8 @@ class Context {
   std::set<int> committed_browsers_;
   std::map<int, std::string> first_loaders_;
   std::set<int> close_requested_;
-  // Browsers that show the empty page after their renderer died, until the
-  // client loads a page again.
-  std::set<int> crash_covered_;
+  // Browsers whose renderer died, until the client loads a page again.
+  std::set<int> crashed_;
 
   std::vector<CefRefPtr<WindowImpl>> windows_;
   std::map<int, std::unique_ptr<runtime::keys::KeyGrabber>> key_grabbers_;

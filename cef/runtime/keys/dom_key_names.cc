@@ -113,6 +113,34 @@ std::string PositionCode(int us_key_code) {
   return std::string();
 }
 
+// The keypad's keys by position, whatever Num Lock says.
+std::string KeypadCode(XKeysym keysym) {
+  constexpr struct {
+    XKeysym with_num_lock;
+    XKeysym without_num_lock;
+    const char* code;
+  } kKeypad[] = {
+      {XK_KP_0, XK_KP_Insert, "Numpad0"},
+      {XK_KP_1, XK_KP_End, "Numpad1"},
+      {XK_KP_2, XK_KP_Down, "Numpad2"},
+      {XK_KP_3, XK_KP_Next, "Numpad3"},
+      {XK_KP_4, XK_KP_Left, "Numpad4"},
+      {XK_KP_5, XK_KP_Begin, "Numpad5"},
+      {XK_KP_6, XK_KP_Right, "Numpad6"},
+      {XK_KP_7, XK_KP_Home, "Numpad7"},
+      {XK_KP_8, XK_KP_Up, "Numpad8"},
+      {XK_KP_9, XK_KP_Prior, "Numpad9"},
+      {XK_KP_Decimal, XK_KP_Delete, "NumpadDecimal"},
+      {XK_KP_Enter, XK_KP_Enter, "NumpadEnter"},
+  };
+  for (const auto& key : kKeypad) {
+    if (keysym == key.with_num_lock || keysym == key.without_num_lock) {
+      return key.code;
+    }
+  }
+  return std::string();
+}
+
 int Unlocated(int key_code) {
   switch (key_code) {
     case VKEY_LSHIFT:
@@ -174,6 +202,11 @@ DomKeyboardEvent DomKeyboardEventOf(const CefKeyEvent& event,
     } else {
       const char16_t c = CharacterFromXKeysym(keysym);
       dom.key = c >= 0x20 && c != 0x7F ? Utf8(c) : "Unidentified";
+    }
+  }
+  if (IsKeypadKeysym(keysym)) {
+    if (std::string code = KeypadCode(keysym); !code.empty()) {
+      dom.code = code;
     }
   }
   if (dom.code.empty()) {
