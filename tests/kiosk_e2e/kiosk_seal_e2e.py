@@ -393,6 +393,7 @@ def renderer_pids(run):
 
 
 def colours(window):
+    """The number of colours the window shows (1: an empty view)."""
     path = os.path.join("/tmp", "seal-%s.png" % uuid.uuid4().hex)
     try:
         subprocess.run(["import", "-window", str(window), path],
@@ -401,6 +402,8 @@ def colours(window):
                              capture_output=True, text=True, timeout=30,
                              check=False).stdout.strip()
         return int(out) if out.isdigit() else None
+    except subprocess.TimeoutExpired:
+        return None
     finally:
         if os.path.exists(path):
             os.unlink(path)
