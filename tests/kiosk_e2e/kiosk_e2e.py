@@ -363,6 +363,10 @@ def case_test_monitor(run, c):
         c.check("the logged event stays open meanwhile",
                 run.read_storage("reply.%d" % logged) is None)
 
+        # The shipped shell page answers nothing. The test page closes the
+        # exchange, as a deployment's does: it learns from the test monitor
+        # (here through kiosk.testMonitor) which query id arrived, and
+        # answers that id with kiosk.loggedTestMonitorEvent.
         fetched = run.query("kiosk.testMonitor:" +
                             json.dumps(monitor.url + "/last"))
         c.check("kiosk.testMonitor answers with the response body",
@@ -371,26 +375,30 @@ def case_test_monitor(run, c):
                             json.dumps(monitor.url + "/missing"))
         c.check("kiosk.testMonitor fails a 404 with 1300",
                 failure(missing, 1300, "Request failed"), "(got %r)" % missing)
+        c.check("the logged event is still open when the shell page is done",
+                run.read_storage("reply.%d" % logged) is None)
 
-        answer = {"query_id": body["query_id"], "success": True}
-        answered = run.query("kiosk.loggedTestMonitorEvent:" +
-                             json.dumps(answer))
+        def answer_from_monitor(success):
+            last = run.query("kiosk.testMonitor:" +
+                             json.dumps(monitor.url + "/last"))
+            query_id = json.loads(last["reply"])["query_id"]
+            return run.query("kiosk.loggedTestMonitorEvent:" +
+                             json.dumps({"query_id": query_id,
+                                         "success": success}))
+
+        answered = answer_from_monitor(True)
         c.check("kiosk.loggedTestMonitorEvent answers true",
                 ok(answered, "true"), "(got %r)" % answered)
         c.check("the logged event's query is answered true",
                 ok(run.reply(logged), "true"), "(got %r)" % run.reply(logged, 1))
-        again = run.query("kiosk.loggedTestMonitorEvent:" + json.dumps(answer))
+        again = answer_from_monitor(True)
         c.check("a second answer finds no callback",
                 failure(again, 4003, "Callback could not be found"),
                 "(got %r)" % again)
 
         failing = run.send("kiosk.logTestMonitorEvent:" + json.dumps(event))
-        post = xdesk.wait_for(lambda: monitor.posts[1:], 30)
-        if post:
-            body = json.loads(post[0]["body"])
-            run.query("kiosk.loggedTestMonitorEvent:" +
-                      json.dumps({"query_id": body["query_id"],
-                                  "success": False}))
+        if xdesk.wait_for(lambda: monitor.posts[1:], 30):
+            answer_from_monitor(False)
         c.check("a failed delivery fails the logged event with 4002",
                 failure(run.reply(failing), 4002,
                         "No connection could be made to TestMonitor"),
