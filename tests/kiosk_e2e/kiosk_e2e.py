@@ -213,6 +213,8 @@ KIOSK_COMMANDS = [
     ("zoom.zoomIn", ("ok", "0.5")),
     ("zoom.zoomLevel", ("ok", "0.5")),
     ("zoom.zoomOut:0.25", ("ok", "0.25")),
+    ("zoom.zoomOut:1", ("ok", "-0.75")),
+    ("zoom.zoomOut", ("ok", "-0.75")),
     ("zoom.zoomIn:\"x\"", (1101, 'Invalid parameter: "x"')),
     ("zoom.reset:\"anything\"", ("ok", "0.0")),
 ]
@@ -235,6 +237,15 @@ def case_commands(run, c):
         else:
             c.check("%s fails with %d %r" % (request, kind, expected),
                     failure(reply, kind, expected), "(got %r)" % reply)
+
+    # A FIFO whose reader would wait for a writer forever.
+    os.mkfifo(os.path.join(run.storage, "e2e-fifo"))
+    fifo = run.query("storage.getItem:\"e2e-fifo\"")
+    c.check("storage.getItem of a FIFO fails with 1201",
+            fifo is not None and fifo.get("code") == 1201, "(got %r)" % fifo)
+    os.unlink(os.path.join(run.storage, "e2e-fifo"))
+    c.check("the kiosk answers on after it",
+            ok(run.query("kiosk.version"), VERSION))
 
     reply = run.query("storage.setItem:{\"key\":\"on-disk\",\"value\":\"line\"}")
     c.check("storage.setItem writes one file per key",
@@ -407,6 +418,10 @@ def case_test_monitor(run, c):
         c.check("the relay is logged",
                 "kiosk.logTestMonitorEvent" in log and
                 "g_testmonitor_client exists" in log)
+        # The hidden browser has no X window for its title.
+        c.check("no X error is logged", "X error received" not in log,
+                "(log has %r)" % [line for line in log.splitlines()
+                                  if "X error received" in line][:4])
 
         # Pages of the same renderer process get the events too; a page
         # that is gone gets none.
