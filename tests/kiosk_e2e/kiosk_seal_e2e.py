@@ -496,8 +496,11 @@ def case_key_ups(run, c):
                                                              "keyup"),
                 "(keys %r)" % [k for k in keys if name in (k["code"], k["key"])])
     tabs = [k for k in keys if k["code"] == "Tab"]
+    # Super+Tab reaches the page (both ways); Alt+Tab neither way.
     c.check("Alt+Tab reached the page neither way",
-            not any(k["alt"] for k in tabs), "(tabs %r)" % tabs)
+            not any(k["alt"] for k in tabs) and
+            seen(tabs, "Tab", "keyup") == seen(tabs, "Tab", "keydown"),
+            "(tabs %r)" % tabs)
     for name in ("AltLeft", "ControlLeft", "ShiftLeft"):
         c.check("the page saw %s go up" % name, seen(keys, name, "keyup"))
     last = [k for k in keys if k["code"] == "KeyZ" and k["type"] == "keydown"]
