@@ -531,23 +531,26 @@ def downloaded_files(folder, marker):
     return found
 
 
-def case_print_and_downloads(run, c):
-    """window.print() shows nothing; downloads are cancelled and leave no
-    file anywhere."""
+def case_print(run, c):
+    """window.print() shows nothing: no preview, no dialog."""
+    window, instance = start_page(run)
+    before = page_state(run)
+    desk = Desk(run, window)
+    run.evaluate("setTimeout(() => window.print(), 0); 'asked'")
+    time.sleep(3)
+    c.check("window.print() shows no window", not desk.problems(),
+            "; ".join(desk.problems()))
+    check_page_unchanged(run, c, "after window.print()", instance, before)
+
+
+def case_downloads(run, c):
+    """Downloads are cancelled: nothing shown, no file written anywhere."""
     marker = "DOWNLOAD-" + uuid.uuid4().hex
     server = PageServer(marker)
     try:
         window, instance = start_page(run, LOOPBACK_SWITCH)
         before = page_state(run)
         desk = Desk(run, window)
-        run.evaluate("setTimeout(() => window.print(), 0); 'asked'")
-        time.sleep(3)
-        c.check("window.print() shows no window", not desk.problems(),
-                "; ".join(desk.problems()))
-        after = page_state(run)
-        c.check("window.print() leaves the page with the focus",
-                after.get("focus"), repr(after))
-
         run.evaluate(
             "(() => { const a = document.createElement('a');"
             " a.href = 'data:text/plain,' + %s; a.download = 'notes.txt';"
@@ -582,7 +585,8 @@ CASES = {
     "accelerators_crashed": (case_accelerators_crashed, {}),
     "history": (case_history, {}),
     "key_ups": (case_key_ups, {}),
-    "print_and_downloads": (case_print_and_downloads, {}),
+    "print": (case_print, {}),
+    "downloads": (case_downloads, {}),
 }
 
 

@@ -1417,15 +1417,16 @@ bool Context::IsAlloyStyle(CefRefPtr<BrowserImpl> browser) {
 
 void Context::AttachKeyGrabber(CefRefPtr<BrowserImpl> browser) {
   auto client = browser->client();
-  if (!client || !client->GetKeyboardHandler() || !browser->x_window()) {
-    return;
-  }
-  using Verdict = runtime::keys::KeyGrabber::Verdict;
-  const int id = browser->GetIdentifier();
   // Alloy style has no browser accelerators: their keys are kept from
   // Chromium at the grab and handed to the page by the runtime, so that they
   // act in no state of the page (loading, error page, crashed renderer).
   const bool alloy = IsAlloyStyle(browser);
+  if (!client || !browser->x_window() ||
+      (!client->GetKeyboardHandler() && !alloy)) {
+    return;
+  }
+  using Verdict = runtime::keys::KeyGrabber::Verdict;
+  const int id = browser->GetIdentifier();
   runtime::keys::KeyGrabber::Options options;
   if (alloy) {
     options.extra_grabs = runtime::keys::KeyGrabsOfPlainAccelerators();
@@ -1447,17 +1448,15 @@ void Context::AttachKeyGrabber(CefRefPtr<BrowserImpl> browser) {
               return Verdict::kLetThrough;
             }
             auto c = b->client();
-            auto handler = c ? c->GetKeyboardHandler() : nullptr;
-            if (!handler) {
-              return Verdict::kLetThrough;
-            }
-            CefEventHandle native =
-                const_cast<CefEventHandle>(key.native.get());
-            for (const auto& event : key.events) {
-              bool is_keyboard_shortcut = false;
-              if (handler->OnPreKeyEvent(b.get(), event, native,
-                                         &is_keyboard_shortcut)) {
-                return Verdict::kSwallow;
+            if (auto handler = c ? c->GetKeyboardHandler() : nullptr) {
+              CefEventHandle native =
+                  const_cast<CefEventHandle>(key.native.get());
+              for (const auto& event : key.events) {
+                bool is_keyboard_shortcut = false;
+                if (handler->OnPreKeyEvent(b.get(), event, native,
+                                           &is_keyboard_shortcut)) {
+                  return Verdict::kSwallow;
+                }
               }
             }
             if (alloy && runtime::keys::IsBrowserAccelerator(key.events.front(),
