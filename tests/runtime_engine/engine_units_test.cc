@@ -163,9 +163,11 @@ TEST(ValueJsonTest, MalformedInputGivesNullsOrNoMessage) {
 
 TEST(BridgeScriptTest, ListenersOnlyWhenAsked) {
   BridgeOptions options;
-  options.functions = {{"cefQuery", 0}, {"cefQueryCancel", 0}};
+  options.functions = {{"cefQuery", 0, kCheckQuery},
+                       {"cefQueryCancel", 0, kCheckCancel}};
   std::string plain = BridgeScript(options);
-  EXPECT_NE(plain.find("[[\"cefQuery\",0],[\"cefQueryCancel\",0]]"),
+  EXPECT_NE(plain.find("[[\"cefQuery\",0,\"query\"],"
+                       "[\"cefQueryCancel\",0,\"cancel\"]]"),
             std::string::npos);
   EXPECT_EQ(plain.find("contextmenu"), std::string::npos);
   EXPECT_EQ(plain.find("keydown"), std::string::npos);

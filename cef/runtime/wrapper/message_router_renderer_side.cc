@@ -96,12 +96,14 @@ class RendererSideRouter : public CefMessageRouterRendererSide {
     const auto attributes = static_cast<CefV8Value::PropertyAttribute>(
         V8_PROPERTY_ATTRIBUTE_READONLY | V8_PROPERTY_ATTRIBUTE_DONTENUM |
         V8_PROPERTY_ATTRIBUTE_DONTDELETE);
-    global->SetValue(query_function_,
-                     v8_->CreateFunction(query_function_, handler_.get()),
-                     attributes);
-    global->SetValue(cancel_function_,
-                     v8_->CreateFunction(cancel_function_, handler_.get()),
-                     attributes);
+    global->SetValue(
+        query_function_,
+        v8_->CreateRouterFunction(query_function_, handler_.get(), true),
+        attributes);
+    global->SetValue(
+        cancel_function_,
+        v8_->CreateRouterFunction(cancel_function_, handler_.get(), false),
+        attributes);
   }
 
   void OnContextReleased(CefRefPtr<CefBrowser> /*browser*/,
