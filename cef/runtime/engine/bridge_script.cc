@@ -215,7 +215,8 @@ std::string BridgeScript(const BridgeOptions& options) {
     script.replace(script.find(marker), marker.size(), text);
   };
   replace("of FUNCTIONS)", "of " + functions.dump() + ")");
-  replace("new Set(VALUE_FUNCTIONS)", "new Set(" + value_functions.dump() + ")");
+  replace("new Set(VALUE_FUNCTIONS)",
+          "new Set(" + value_functions.dump() + ")");
   replace("MAX_CALL_LENGTH", std::to_string(kMaxPageCallLength));
   script += "})();\n";
   // The listeners do not depend on the bridge: they are set even where the

@@ -240,7 +240,8 @@ void PageBridge::OnRendererGone(int browser_id) {
   std::map<int, ContextInfo> contexts;
   for (auto c = contexts_.begin(); c != contexts_.end();) {
     if (c->second.browser_id == browser_id) {
-      context_ids_.erase({c->second.session_id, c->second.execution_context_id});
+      context_ids_.erase(
+          {c->second.session_id, c->second.execution_context_id});
       contexts.insert(*c);
       c = contexts_.erase(c);
     } else {
@@ -455,15 +456,16 @@ void PageBridge::PrepareSession(CefRefPtr<BrowserImpl> browser,
   // Every target that starts from this one waits until it was seen:
   // out-of-process iframes get the bridge, the others (workers, worklets)
   // are let go at once.
-  devtools_->Send("Target.setAutoAttach",
-                  {{"autoAttach", true},
-                   {"waitForDebuggerOnStart", true},
-                   {"flatten", true},
-                   {"filter", json::array({{{"type", "browser"}, {"exclude", true}},
-                                           {{"type", "tab"}, {"exclude", true}},
-                                           {{"type", "page"}, {"exclude", true}},
-                                           json::object()})}},
-                  session_id, step);
+  devtools_->Send(
+      "Target.setAutoAttach",
+      {{"autoAttach", true},
+       {"waitForDebuggerOnStart", true},
+       {"flatten", true},
+       {"filter", json::array({{{"type", "browser"}, {"exclude", true}},
+                               {{"type", "tab"}, {"exclude", true}},
+                               {{"type", "page"}, {"exclude", true}},
+                               json::object()})}},
+      session_id, step);
 }
 
 void PageBridge::UpdateScripts(std::function<void()> done) {
@@ -541,10 +543,9 @@ void PageBridge::AnnounceBrowser(CefRefPtr<BrowserImpl> browser) {
   Renderer* renderer = RendererFor(browser);
   if (renderer && !renderer->announced) {
     renderer->announced = true;
-    SendToRenderer(browser->GetIdentifier(),
-                   {{"t", "browser"},
-                    {"b", browser->GetIdentifier()},
-                    {"popup", browser->IsPopup()}});
+    SendToRenderer(browser->GetIdentifier(), {{"t", "browser"},
+                                              {"b", browser->GetIdentifier()},
+                                              {"popup", browser->IsPopup()}});
   }
 }
 

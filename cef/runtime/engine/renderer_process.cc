@@ -127,8 +127,8 @@ void RendererProcess::Handle(const json& message) {
     const int id = JsonInt(message, "c");
     CefRefPtr<V8ContextImpl> context =
         new V8ContextImpl(id, browser.get(), frame.get());
-    context->SetOrigin(message.contains("origin") ? JsonString(message, "origin")
-                                                  : "null");
+    context->SetOrigin(
+        message.contains("origin") ? JsonString(message, "origin") : "null");
     contexts_[id] = context;
     frame->SetCurrentContext(id);
     if (handler_) {
