@@ -36,9 +36,12 @@ WORKER_FILES = {
 }
 
 # Each worker kind answers "ping" with its kind, "ping" and what cefQuery is
-# in its scope. An unanswered worker reports "silent" after a generous wait.
-WORKERS_JS = r"""
-(async () => {
+# in its scope; a worklet's module loads. An unanswered worker reports
+# "silent" after a generous wait. Service workers are asked on an http
+# origin: the kiosk origin is served by the kiosk's request handling, which,
+# as in CEF, does not see service worker requests.
+WORKER_CHECKS = r"""
+async (withService) => {
   const wait = (promise) => Promise.race([promise, new Promise(
       (resolve) => setTimeout(() => resolve('silent'), 30000))]);
   const ask = (target, port) => wait(new Promise((resolve) => {
@@ -56,6 +59,13 @@ WORKERS_JS = r"""
   shared.port.start();
   out.shared = await ask(null, shared.port);
   try {
+    out.worklet = await wait(CSS.paintWorklet.addModule('/paint.js')
+                             .then(() => 'loaded'));
+  } catch (e) {
+    out.worklet = 'error ' + e;
+  }
+  if (!withService) return out;
+  try {
     const registration = await navigator.serviceWorker.register('/service.js');
     const ready = await wait(navigator.serviceWorker.ready);
     if (ready === 'silent') {
@@ -70,28 +80,54 @@ WORKERS_JS = r"""
   } catch (e) {
     out.service = 'error ' + e;
   }
-  try {
-    out.worklet = await wait(CSS.paintWorklet.addModule('/paint.js')
-                             .then(() => 'loaded'));
-  } catch (e) {
-    out.worklet = 'error ' + e;
-  }
-  return JSON.stringify(out);
+  return out;
+}
+"""
+
+WORKERS_PAGE = ("<!DOCTYPE html><title>workers</title><script>(" +
+                WORKER_CHECKS + ")(true).then((out) => "
+                "parent.postMessage({workers: out}, '*'));</script>")
+
+WORKERS_JS = r"""
+(async () => {
+  const checks = CHECKS;
+  const other = new Promise((resolve) => {
+    window.addEventListener('message', (e) => {
+      if (e.data && e.data.workers) resolve(e.data.workers);
+    });
+  });
+  const kiosk = await checks(false);
+  const frame = document.createElement('iframe');
+  frame.src = CROSS + '/workers.html';
+  document.body.appendChild(frame);
+  const http = await Promise.race([other, new Promise(
+      (resolve) => setTimeout(() => resolve({}), 150000))]);
+  return JSON.stringify({kiosk: kiosk, http: http});
 })()
 """
 
 # A probe document: it asks for the kiosk's version and tells its parent what
-# came back, with the kind of frame it runs in.
+# came back, with the kind of frame it runs in. A frame that Chromium starts
+# before the runtime has seen it (sandboxed srcdoc) gets cefQuery a little
+# after its first script: the probe waits for it.
 PROBE = r"""
 (function () {
   var kind = KIND;
+  var started = Date.now();
   function tell(result) { result.kind = kind; parent.postMessage(result, '*'); }
-  if (typeof cefQuery !== 'function') { tell({bridge: false}); return; }
+  function ask() {
+  if (typeof cefQuery !== 'function') {
+    if (Date.now() - started > 20000) { tell({bridge: false}); return; }
+    setTimeout(ask, 50);
+    return;
+  }
   cefQuery({request: 'kiosk.version',
             onSuccess: function (reply) { tell({bridge: true, ok: true}); },
             onFailure: function (code, message) {
               tell({bridge: true, ok: false, code: code, message: message});
             }});
+  }
+  ask();
 })();
 """
 
@@ -200,7 +236,11 @@ QUERIES_JS = r"""
 
 
 class CrossOriginServer:
-    """Serves the probe page on another origin (the loopback address)."""
+    """Serves the probe page and the worker files on another origin (the
+    loopback address)."""
+
+    FILES = dict(WORKER_FILES, **{"probe.html": PROBE_PAGE,
+                                  "workers.html": WORKERS_PAGE})
 
     def __init__(self):
         class Handler(BaseHTTPRequestHandler):
@@ -208,9 +248,16 @@ class CrossOriginServer:
                 pass
 
             def do_GET(self):
-                data = PROBE_PAGE.encode()
+                name = self.path.split("?")[0].lstrip("/")
+                text = CrossOriginServer.FILES.get(name)
+                if text is None:
+                    self.send_response(404)
+                    self.end_headers()
+                    return
+                data = text.encode()
                 self.send_response(200)
-                self.send_header("Content-Type", "text/html")
+                self.send_header("Content-Type", "text/javascript"
+                                 if name.endswith(".js") else "text/html")
                 self.send_header("Content-Length", str(len(data)))
                 self.end_headers()
                 self.wfile.write(data)
@@ -237,22 +284,36 @@ def page_value(run, js, timeout=120):
 
 
 def case_workers(run, c):
-    """Every kind of worker runs untouched, without the page bridge."""
+    """Every kind of worker runs untouched, without the page bridge, on the
+    kiosk origin and on an http origin."""
     write_files(run, WORKER_FILES)
-    run.start()
-    run.main_window()
-    run.wait_ready()
-    out, raw = page_value(run, WORKERS_JS)
-    c.check("the page's workers report back", out is not None, "(got %r)" % raw)
-    out = out or {}
-    for kind, expected in (("file", "dedicated ping undefined"),
-                           ("blob", "dedicated ping undefined"),
-                           ("shared", "shared ping undefined"),
-                           ("service", "service ping undefined"),
-                           ("worklet", "loaded")):
-        c.equal("a %s worker answers, without cefQuery" % kind,
-                out.get(kind), expected)
-    c.check("the kiosk answers on", ok(run.query("kiosk.version"), VERSION))
+    cross = CrossOriginServer()
+    try:
+        run.start("--disable-features=LocalNetworkAccessChecks")
+        run.main_window()
+        run.wait_ready()
+        js = (WORKERS_JS.replace("CHECKS", WORKER_CHECKS)
+              .replace("CROSS", json.dumps(cross.url)))
+        out, raw = page_value(run, js, timeout=300)
+        c.check("the page's workers report back", out is not None,
+                "(got %r)" % raw)
+        out = out or {}
+        for origin, kind, expected in (
+                ("kiosk", "file", "dedicated ping undefined"),
+                ("kiosk", "blob", "dedicated ping undefined"),
+                ("kiosk", "shared", "shared ping undefined"),
+                ("kiosk", "worklet", "loaded"),
+                ("http", "file", "dedicated ping undefined"),
+                ("http", "blob", "dedicated ping undefined"),
+                ("http", "shared", "shared ping undefined"),
+                ("http", "worklet", "loaded"),
+                ("http", "service", "service ping undefined")):
+            c.equal("on the %s origin a %s worker answers, without cefQuery"
+                    % (origin, kind), out.get(origin, {}).get(kind), expected)
+        c.check("the kiosk answers on",
+                ok(run.query("kiosk.version"), VERSION))
+    finally:
+        cross.stop()
 
 
 def case_frames(run, c):

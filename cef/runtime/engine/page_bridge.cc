@@ -83,7 +83,18 @@ bool PageBridge::StartRenderer(const std::string& log_file) {
     LOG(ERROR) << "Cannot find the program to start its renderer helper";
     return false;
   }
+  StartSpare();
   return true;
+}
+
+void PageBridge::StartSpare() {
+  if (spare_.channel || executable_.empty()) {
+    return;
+  }
+  spare_ = Renderer();
+  if (!StartHelper(spare_)) {
+    spare_ = Renderer();
+  }
 }
 
 void PageBridge::StopRenderer() {
@@ -91,6 +102,8 @@ void PageBridge::StopRenderer() {
     EndHelper(renderer);
   }
   renderers_.clear();
+  EndHelper(spare_);
+  executable_.clear();
 }
 
 // static
@@ -123,10 +136,18 @@ PageBridge::Renderer* PageBridge::RendererFor(CefRefPtr<BrowserImpl> browser) {
     return nullptr;
   }
   Renderer& renderer = renderers_[browser_id];
-  return StartHelper(browser_id, renderer) ? &renderer : nullptr;
+  if (spare_.channel) {
+    renderer = std::move(spare_);
+    spare_ = Renderer();
+    *renderer.owner = browser_id;
+    StartSpare();
+    return &renderer;
+  }
+  *renderer.owner = browser_id;
+  return StartHelper(renderer) ? &renderer : nullptr;
 }
 
-bool PageBridge::StartHelper(int browser_id, Renderer& renderer) {
+bool PageBridge::StartHelper(Renderer& renderer) {
   int fds[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
     LOG(ERROR) << "Cannot make the renderer channel: " << strerror(errno);
@@ -174,26 +195,30 @@ bool PageBridge::StartHelper(int browser_id, Renderer& renderer) {
   close(fds[1]);
   renderer.pid = pid;
   renderer.announced = false;
+  std::shared_ptr<int> owner = renderer.owner;
   renderer.channel = std::make_unique<MessageChannel>(
       fds[0],
-      [this, browser_id](std::string text) {
+      [this, owner](std::string text) {
         json message = ParseJsonText(text);
         if (!message.is_object()) {
           ReportUnreadable("the renderer channel", "no JSON object");
           return;
         }
+        if (*owner == 0) {
+          return;  // the spare says it is ready
+        }
         try {
-          OnRendererMessage(browser_id, message);
+          OnRendererMessage(*owner, message);
         } catch (const json::exception& e) {
           ReportUnreadable("the renderer channel", e.what());
         }
       },
-      [browser_id] {
+      [owner] {
         // Not from inside the channel: the handler replaces it.
-        PostUi([browser_id] {
+        PostUi([owner] {
           Context* context = Context::Get();
           if (context && context->page_bridge()) {
-            context->page_bridge()->OnRendererGone(browser_id);
+            context->page_bridge()->OnHelperGone(owner);
           }
         });
       });
@@ -207,6 +232,16 @@ void PageBridge::SendToRenderer(int browser_id, const json& message) {
   if (it != renderers_.end() && it->second.channel) {
     it->second.channel->Send(
         message.dump(-1, ' ', false, json::error_handler_t::replace));
+  }
+}
+
+void PageBridge::OnHelperGone(const std::shared_ptr<int>& owner) {
+  if (*owner != 0) {
+    OnRendererGone(*owner);
+  } else if (spare_.owner == owner) {
+    LOG(ERROR) << "The spare renderer helper has gone away";
+    EndHelper(spare_);
+    spare_ = Renderer();
   }
 }
 
@@ -273,8 +308,7 @@ void PageBridge::OnRendererGone(int browser_id) {
   // The handler may have closed the browser or started anew.
   it = renderers_.find(browser_id);
   if (it == renderers_.end() || it->second.channel ||
-      it->second.starts >= kMaxRendererStarts ||
-      !StartHelper(browser_id, it->second)) {
+      it->second.starts >= kMaxRendererStarts || !StartHelper(it->second)) {
     return;
   }
   AnnounceBrowser(browser);
@@ -665,8 +699,8 @@ void PageBridge::ContextCreated(CefRefPtr<BrowserImpl> browser,
     return;
   }
   const int id = next_context_id_++;
-  // The document's security origin; Chromium writes an opaque one as "null"
-  // (or leaves it out, or empty, for a context without a document).
+  // The document's security origin; Chromium writes an opaque one as "://"
+  // (or "null", or leaves it out).
   std::string origin = JsonString(context, "origin");
   if (origin.empty() || origin == "://") {
     origin = "null";
@@ -737,7 +771,20 @@ void PageBridge::AttachChild(CefRefPtr<BrowserImpl> browser,
     if (--*remaining != 0) {
       return;
     }
-    PrepareSession(browser, child, [devtools, child] {
+    PrepareSession(browser, child, [this, devtools, child] {
+      // A frame that Chromium did not hold (a sandboxed srcdoc one) may
+      // have a document already: it gets the bridge now.
+      auto session = sessions_.find(child);
+      if (session != sessions_.end()) {
+        const std::string late = std::string("if (!('") + kBridgeInternals +
+                                 "' in globalThis)) {\n" +
+                                 session->second.script + "\n}";
+        for (const auto& [id, info] : contexts_) {
+          if (info.session_id == child) {
+            EvaluateIn(id, late);
+          }
+        }
+      }
       devtools->Send("Runtime.runIfWaitingForDebugger", json::object(), child);
     });
   };

@@ -94,6 +94,8 @@ class PageBridge {
   };
   // The renderer helper of one browser and what its code installed.
   struct Renderer {
+    // The browser it serves; 0 while it waits as the spare.
+    std::shared_ptr<int> owner = std::make_shared<int>(0);
     pid_t pid = -1;
     std::unique_ptr<MessageChannel> channel;
     int starts = 0;
@@ -104,9 +106,13 @@ class PageBridge {
   };
 
   Renderer* RendererFor(CefRefPtr<BrowserImpl> browser);
-  bool StartHelper(int browser_id, Renderer& renderer);
+  bool StartHelper(Renderer& renderer);
+  // Keeps a started helper ready for the next browser, so that a page does
+  // not wait for a helper to start.
+  void StartSpare();
   static void EndHelper(Renderer& renderer);
   void OnRendererMessage(int browser_id, const nlohmann::json& message);
+  void OnHelperGone(const std::shared_ptr<int>& owner);
   void OnRendererGone(int browser_id);
   void SendToRenderer(int browser_id, const nlohmann::json& message);
   void AnnounceBrowser(CefRefPtr<BrowserImpl> browser);
@@ -135,6 +141,7 @@ class PageBridge {
   std::string executable_;
   std::string log_file_;
   std::map<int, Renderer> renderers_;
+  Renderer spare_;
 
   int next_context_id_ = 1;
   std::map<int, ContextInfo> contexts_;
