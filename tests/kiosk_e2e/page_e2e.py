@@ -415,11 +415,24 @@ def case_monitor_events(run, c):
         monitor.stop()
 
 
+def case_first_register(run, c):
+    """The first registration in a renderer process returns undefined too
+    (no other page has registered before: no test-monitor shell page)."""
+    run.start()
+    run.main_window()
+    run.wait_ready()
+    c.equal("registering returns undefined the first time",
+            (run.evaluate("String(registerTestMonitorEventHandler("
+                          "function () {}))") or {}).get("value"),
+            "undefined")
+
+
 CASES = {
     "workers": (case_workers, {}),
     "frames": (case_frames, {}),
     "queries": (case_queries, {}),
     "monitor_events": (case_monitor_events, {}),
+    "first_register": (case_first_register, {"shell_page": False}),
 }
 
 if __name__ == "__main__":
