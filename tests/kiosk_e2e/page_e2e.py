@@ -203,6 +203,13 @@ QUERIES = [
      "cefQuery(q('kiosk.version\\udc00'))", lambda a: a["ok"] is False),
     ("64 MiB request", "cefQuery(q('x'.repeat(64 * 1024 * 1024)))",
      lambda a: a["ok"] is False),
+    ("a page that replaced JSON.stringify",
+     "(() => { const keep = JSON.stringify; JSON.stringify = () => '{';"
+     " try { cefQuery(q('kiosk.version')); }"
+     " finally { JSON.stringify = keep; } })()",
+     lambda a: a == {"ok": True, "reply": VERSION}),
+    ("persistent that is not a boolean",
+     "cefQuery({request: 'kiosk.version', persistent: 1})", "throws"),
     ("no argument", "cefQuery()", "throws"),
     ("a number", "cefQuery(5)", "throws"),
     ("no request", "cefQuery({onSuccess: function () {}})", "throws"),

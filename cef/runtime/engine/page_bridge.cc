@@ -395,6 +395,12 @@ void PageBridge::OnRendererMessage(int browser_id, const json& message) {
                      std::to_string(message.value("h", 0)) + ", " +
                      message.value("a", json::array()).dump() + ")");
     }
+  } else if (type == "unanswered") {
+    if (own_context(JsonInt(message, "c")) && message.contains("tk") &&
+        message["tk"].is_number_integer()) {
+      FailPageCall(JsonInt(message, "c"), message["tk"].get<int64_t>(),
+                   "The query has been canceled");
+    }
   } else if (type == "eval") {
     if (own_context(JsonInt(message, "c"))) {
       EvaluateIn(JsonInt(message, "c"), JsonString(message, "code"));

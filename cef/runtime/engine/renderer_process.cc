@@ -183,6 +183,12 @@ void RendererProcess::OnCall(const json& message) {
   if (!function || !function->IsFunction() || !function->GetFunctionHandler()) {
     LOG(WARNING) << "The page called " << key
                  << ", which is not a native function of its context";
+    // A query it carried fails rather than waits for ever.
+    if (message.contains("tk") && message["tk"].is_number_integer()) {
+      Send({{"t", "unanswered"},
+            {"c", context->id()},
+            {"tk", message["tk"].get<int64_t>()}});
+    }
     return;
   }
   CefV8ValueList arguments;

@@ -41,6 +41,7 @@ class RendererFrame;
 //   {"t":"returns", "k":key, "value":bool}  whether it gave back a value
 //   {"t":"invoke", "c":ctx, "h":handle, "a":[...]}  call a page function
 //   {"t":"eval", "c":ctx, "code":text}
+//   {"t":"unanswered", "c":ctx, "tk":token}  a call that no function took
 //   {"t":"msg", "b":id, "f":frame id, "m":{name, args}}
 //   {"t":"synced", "id":n}
 class RendererProcess {
