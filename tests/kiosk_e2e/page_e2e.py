@@ -201,8 +201,12 @@ QUERIES = [
      lambda a: a == {"ok": True, "reply": "true"}),
     ("lone low surrogate in the command",
      "cefQuery(q('kiosk.version\\udc00'))", lambda a: a["ok"] is False),
+    ("30 MiB request", "cefQuery(q('kiosk.version:' +"
+     " ' '.repeat(30 * 1024 * 1024)))",
+     lambda a: a.get("message") != "The request is too large"),
     ("64 MiB request", "cefQuery(q('x'.repeat(64 * 1024 * 1024)))",
-     lambda a: a["ok"] is False),
+     lambda a: a == {"ok": False, "code": -1,
+                     "message": "The request is too large"}),
     ("a page that replaced JSON.stringify",
      "(() => { const keep = JSON.stringify; JSON.stringify = () => '{';"
      " try { cefQuery(q('kiosk.version')); }"
