@@ -418,9 +418,15 @@ def case_monitor_events(run, c):
         post = xdesk.wait_for(lambda: list(monitor.posts), 30)
         c.check("the hidden browser's page passes the event on",
                 post and post[0]["path"] == "/event", "(got %r)" % post)
+        run.send("kiosk.logTestMonitorEvent:" +
+                 json.dumps(dict(event, event="second")))
+        xdesk.wait_for(lambda: len(monitor.posts) >= 2, 30)
         time.sleep(2)  # a wrongly delivered event would have come by now
-        c.equal("the main browser's page does not get the event",
+        c.equal("the main browser's page does not get the events",
                 run.read_storage("tm.main"), None)
+        c.equal("each event reaches the monitor once",
+                sorted(json.loads(p["body"])["event"] for p in monitor.posts),
+                ["second", "started"])
         c.check("the kiosk answers on", ok(run.query("kiosk.version"), VERSION))
     finally:
         monitor.stop()
