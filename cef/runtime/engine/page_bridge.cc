@@ -415,11 +415,12 @@ void PageBridge::OnRendererMessage(int browser_id, const json& message) {
       ReportUnreadable("the renderer channel", "a process message");
       return;
     }
-    CefRefPtr<CefFrame> frame =
-        browser->FindFrame(JsonString(message, "f")).get();
-    if (!frame) {
-      frame = browser->GetMainFrame();
-    }
+    // A frame that is gone is not stood in for by another: its messages
+    // (a query, the origin of its document) are its own.
+    const std::string frame_id = JsonString(message, "f");
+    CefRefPtr<CefFrame> frame = frame_id.empty()
+                                    ? browser->GetMainFrame()
+                                    : browser->FindFrame(frame_id).get();
     auto client = browser->client();
     if (client && frame) {
       client->OnProcessMessageReceived(browser.get(), frame, PID_RENDERER,
