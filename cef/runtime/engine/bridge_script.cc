@@ -234,4 +234,25 @@ std::string BridgeScript(const BridgeOptions& options) {
   return script;
 }
 
+int64_t CallToken(std::string_view text) {
+  constexpr std::string_view kKey = "\"tk\":";
+  size_t end = text.size();
+  while (end > 0 && text[end - 1] == '}') {
+    --end;
+  }
+  size_t start = end;
+  while (start > 0 && text[start - 1] >= '0' && text[start - 1] <= '9') {
+    --start;
+  }
+  if (start == end || end - start > 15 || start < kKey.size() ||
+      text.substr(start - kKey.size(), kKey.size()) != kKey) {
+    return 0;
+  }
+  int64_t token = 0;
+  for (size_t i = start; i < end; ++i) {
+    token = token * 10 + (text[i] - '0');
+  }
+  return token;
+}
+
 }  // namespace runtime::engine

@@ -1,8 +1,10 @@
 #ifndef CEF_RUNTIME_ENGINE_BRIDGE_SCRIPT_H_
 #define CEF_RUNTIME_ENGINE_BRIDGE_SCRIPT_H_
 
+#include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -44,6 +46,11 @@ struct BridgeOptions {
 
 // The script run in every frame before its own scripts.
 std::string BridgeScript(const BridgeOptions& options);
+
+// The token of a page call's text ({"k":...,"a":[...],"tk":123}), read from
+// its end, where the stubs write it, so that even a call whose text cannot
+// be read can be failed; 0 when it has none.
+int64_t CallToken(std::string_view text);
 
 }  // namespace runtime::engine
 

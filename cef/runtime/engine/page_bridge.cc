@@ -9,9 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <chrono>
-#include <string_view>
 #include <thread>
 
 #include "include/base/cef_logging.h"
@@ -34,25 +32,6 @@ namespace {
 // The renderer helper is started again after a crash, but not forever.
 constexpr int kMaxRendererStarts = 5;
 constexpr int kSyncTimeoutMs = 3000;
-
-// The token of a page call whose text cannot be read: the stubs write it
-// last, as in {"k":...,"a":[...],"tk":123}.
-int64_t TrailingToken(const std::string& payload) {
-  constexpr std::string_view kKey = "\"tk\":";
-  size_t end = payload.size();
-  while (end > 0 && payload[end - 1] == '}') {
-    --end;
-  }
-  size_t start = end;
-  while (start > 0 && isdigit(static_cast<unsigned char>(payload[start - 1]))) {
-    --start;
-  }
-  if (start == end || end - start > 15 || start < kKey.size() ||
-      payload.compare(start - kKey.size(), kKey.size(), kKey) != 0) {
-    return 0;
-  }
-  return std::stoll(payload.substr(start, end - start));
-}
 
 std::string SelfExecutable() {
   char path[4096];
@@ -653,7 +632,7 @@ void PageBridge::OnPageCall(int context_id, const std::string& payload) {
   json call = ParseJsonText(payload);
   if (!call.is_object() || !call.contains("k") || !call["k"].is_string()) {
     ReportUnreadable("the page bridge", "a page call that is no call");
-    FailPageCall(context_id, TrailingToken(payload),
+    FailPageCall(context_id, CallToken(payload),
                  "The request could not be read");
     return;
   }
@@ -664,8 +643,7 @@ void PageBridge::OnPageCall(int context_id, const std::string& payload) {
   // Room for the helper's own message that passes the query on.
   if (text.size() + 4096 > MessageChannel::kMaxMessageSize) {
     ReportUnreadable("the page bridge", "a page call too large to carry");
-    FailPageCall(context_id, TrailingToken(payload),
-                 "The request is too large");
+    FailPageCall(context_id, CallToken(payload), "The request is too large");
     return;
   }
   auto it = contexts_.find(context_id);
@@ -674,8 +652,7 @@ void PageBridge::OnPageCall(int context_id, const std::string& payload) {
                       : renderers_.find(it->second.browser_id);
   if (renderer == renderers_.end() || !renderer->second.channel ||
       !renderer->second.channel->Send(text)) {
-    FailPageCall(context_id, TrailingToken(payload),
-                 "The query has been canceled");
+    FailPageCall(context_id, CallToken(payload), "The query has been canceled");
   }
 }
 
