@@ -9,6 +9,7 @@ Runs like kiosk_e2e.py (same harness, same closing line)."""
 
 import json
 import os
+import signal
 import sys
 import threading
 import time
@@ -432,6 +433,61 @@ def case_monitor_events(run, c):
         monitor.stop()
 
 
+def renderer_helpers(pid):
+    """The kiosk's own renderer helpers: its children with --type=renderer
+    (Chromium's renderers are children of Chromium)."""
+    helpers = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                args = f.read().split(b"\0")
+        except (OSError, IndexError, ValueError):
+            continue
+        if ppid == pid and b"--type=renderer" in args:
+            helpers.append(int(entry))
+    return helpers
+
+
+def case_helper_death(run, c):
+    """A query on its way when the renderer helpers die gets one answer,
+    and the page queries on through new helpers."""
+    run.start()
+    run.main_window()
+    run.wait_ready()
+    # A logged test-monitor event stays open until the page answers it.
+    event = {"testMonitorUrl": "http://127.0.0.1:9/event", "event": "held"}
+    started = run.evaluate(
+        "window.__held = []; cefQuery({request: %s,"
+        " onSuccess: (r) => window.__held.push(['ok', r]),"
+        " onFailure: (code, message) => window.__held.push([code, message])});"
+        " 'started'" % json.dumps("kiosk.logTestMonitorEvent:" +
+                                   json.dumps(event)))
+    c.check("the event is sent", started and started.get("ok"))
+
+    def answers():
+        return (run.evaluate("JSON.stringify(window.__held)", timeout=60)
+                or {}).get("value")
+    time.sleep(1)
+    c.equal("the event is still open", answers(), "[]")
+    helpers = renderer_helpers(run.pid)
+    c.check("the kiosk has renderer helpers", helpers, "(got %r)" % helpers)
+    for helper in helpers:
+        os.kill(helper, signal.SIGKILL)
+    xdesk.wait_for(lambda: answers() not in (None, "[]"), 60)
+    time.sleep(2)  # a second answer would have come by now
+    c.equal("the open query fails once", answers(),
+            json.dumps([[-1, "The query has been canceled"]],
+                       separators=(",", ":")))
+    c.check("the kiosk answers on", ok(run.query("kiosk.version", timeout=60),
+                                       VERSION))
+    c.check("new helpers serve the pages",
+            not set(renderer_helpers(run.pid)) & set(helpers))
+
+
 def case_first_register(run, c):
     """The first registration in a renderer process returns undefined too
     (no other page has registered before: no test-monitor shell page)."""
@@ -450,6 +506,7 @@ CASES = {
     "queries": (case_queries, {}),
     "monitor_events": (case_monitor_events, {}),
     "first_register": (case_first_register, {"shell_page": False}),
+    "helper_death": (case_helper_death, {}),
 }
 
 if __name__ == "__main__":

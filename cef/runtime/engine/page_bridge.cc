@@ -248,6 +248,18 @@ void PageBridge::OnRendererGone(int browser_id) {
   const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
   renderer.pid = -1;
   renderer.channel.reset();
+  // The queries on their way through it will not be answered: they fail,
+  // as they would have gone with the page of a crashed renderer.
+  for (const auto& [id, info] : contexts_) {
+    auto pending = pending_queries_.find(id);
+    if (info.browser_id != browser_id || pending == pending_queries_.end()) {
+      continue;
+    }
+    for (int64_t token : pending->second) {
+      FailPageCall(id, token, "The query has been canceled");
+    }
+    pending_queries_.erase(pending);
+  }
   // The browser's pages lost their renderer side: the client hears of it
   // like of a crashed renderer, and the contexts start again with a new
   // helper.
@@ -373,6 +385,12 @@ void PageBridge::OnRendererMessage(int browser_id, const json& message) {
                  std::string(kBridgeInternals) + ".invoke(" +
                      std::to_string(message.value("h", 0)) + ", " +
                      message.value("a", json::array()).dump() + ")");
+    }
+  } else if (type == "done") {
+    auto pending = pending_queries_.find(JsonInt(message, "c"));
+    if (pending != pending_queries_.end() && message.contains("tk") &&
+        message["tk"].is_number_integer()) {
+      pending->second.erase(message["tk"].get<int64_t>());
     }
   } else if (type == "unanswered") {
     if (own_context(JsonInt(message, "c")) && message.contains("tk") &&
@@ -653,6 +671,18 @@ void PageBridge::OnPageCall(int context_id, const std::string& payload) {
   if (renderer == renderers_.end() || !renderer->second.channel ||
       !renderer->second.channel->Send(text)) {
     FailPageCall(context_id, CallToken(payload), "The query has been canceled");
+    return;
+  }
+  const int64_t token = CallToken(payload);
+  const std::string key = call["k"].get<std::string>();
+  for (const auto& function : renderer->second.functions) {
+    if (token > 0 && function.name == key && function.check == kCheckQuery) {
+      auto& pending = pending_queries_[context_id];
+      pending.insert(token);
+      if (pending.size() > 4096) {
+        pending.erase(pending.begin());
+      }
+    }
   }
 }
 
@@ -705,6 +735,7 @@ void PageBridge::ContextGone(int context_id) {
   const int browser_id = it->second.browser_id;
   context_ids_.erase({it->second.session_id, it->second.execution_context_id});
   contexts_.erase(it);
+  pending_queries_.erase(context_id);
   SendToRenderer(browser_id, {{"t", "context_gone"}, {"c", context_id}});
 }
 

@@ -149,6 +149,10 @@ class PageBridge {
   std::map<std::string, SessionInfo> sessions_;
   std::map<int, std::pair<bool, bool>> browser_options_;
 
+  // By context: the tokens of the queries on their way through its
+  // browser's helper, failed in the page should the helper end.
+  std::map<int, std::set<int64_t>> pending_queries_;
+
   int next_sync_ = 1;
   // By sync id: the browser whose helper was asked, and what comes next.
   std::map<int, std::pair<int, std::function<void()>>> syncs_;

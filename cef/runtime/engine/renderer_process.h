@@ -42,6 +42,7 @@ class RendererFrame;
 //   {"t":"invoke", "c":ctx, "h":handle, "a":[...]}  call a page function
 //   {"t":"eval", "c":ctx, "code":text}
 //   {"t":"unanswered", "c":ctx, "tk":token}  a call that no function took
+//   {"t":"done", "c":ctx, "tk":token}        the query of that call is over
 //   {"t":"msg", "b":id, "f":frame id, "m":{name, args}}
 //   {"t":"synced", "id":n}
 class RendererProcess {

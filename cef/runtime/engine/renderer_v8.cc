@@ -465,6 +465,20 @@ CefRefPtr<CefV8Value> V8ContextImpl::GlobalProperty(const std::string& key) {
   return global_->HasValue(key) ? global_->GetValue(key) : nullptr;
 }
 
+void V8ContextImpl::QueryFinished(int request_id) {
+  auto* renderer = RendererProcess::Get();
+  if (!renderer) {
+    return;
+  }
+  for (auto it = returns_.rbegin(); it != returns_.rend(); ++it) {
+    if (it->second && it->second->IsInt() &&
+        it->second->GetIntValue() == request_id) {
+      renderer->Send({{"t", "done"}, {"c", id_}, {"tk", it->first}});
+      return;
+    }
+  }
+}
+
 void V8ContextImpl::SetOrigin(const std::string& origin) {
   global_->Mirror("origin", CefV8Value::CreateString(origin));
 }

@@ -179,6 +179,9 @@ class V8ContextImpl : public CefV8Context {
   // the page holds in their place.
   void RememberReturn(int64_t token, CefRefPtr<CefV8Value> value);
   CefRefPtr<CefV8Value> ReturnForToken(int64_t token);
+  // The query whose call returned `request_id` is over: the browser process
+  // no longer fails it should this process end.
+  void QueryFinished(int request_id);
 
   // The function installed as a global property, for calls from the page.
   CefRefPtr<CefV8Value> GlobalProperty(const std::string& key);

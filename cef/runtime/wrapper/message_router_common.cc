@@ -33,6 +33,12 @@ class DefaultV8 : public V8Api {
                      : runtime::engine::kCheckCancel)
         .get();
   }
+  void QueryFinished(CefRefPtr<CefV8Context> context, int request_id) override {
+    if (context) {
+      static_cast<runtime::engine::V8ContextImpl*>(context.get())
+          ->QueryFinished(request_id);
+    }
+  }
   CefRefPtr<CefV8Value> CreateString(const CefString& value) override {
     return CefV8Value::CreateString(value);
   }

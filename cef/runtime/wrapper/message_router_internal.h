@@ -68,6 +68,10 @@ class V8Api {
       bool /*query*/) {
     return CreateFunction(name, handler);
   }
+  // The query `request_id` of `context` has its last answer, or was
+  // cancelled: the engine stops standing in for it.
+  virtual void QueryFinished(CefRefPtr<CefV8Context> /*context*/,
+                             int /*request_id*/) {}
   virtual CefRefPtr<CefV8Value> CreateString(const CefString& value) = 0;
   virtual CefRefPtr<CefV8Value> CreateInt(int32_t value) = 0;
   virtual CefRefPtr<CefV8Value> CreateBool(bool value) = 0;
