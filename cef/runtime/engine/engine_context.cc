@@ -710,8 +710,11 @@ void Context::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
         committed_browsers_.insert(browser_id);
         first_loaders_.erase(pending);
         // The start page is the first entry of the history, as in CEF:
-        // the placeholder before it is forgotten.
+        // the placeholder before it is forgotten, now and once more when
+        // the page has loaded (the renderer may count the entries of the
+        // commit after the first reset).
         browser->Send("Page.resetNavigationHistory");
+        history_reset_pending_.insert(browser_id);
       }
     }
     if (frame_id == browser->target_id() && crashed_.count(browser_id)) {
@@ -753,6 +756,9 @@ void Context::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
     const std::string frame_id = JsonString(params, "frameId");
     if (frame_id == browser->target_id()) {
       browser->set_loading(false);
+      if (history_reset_pending_.erase(browser_id)) {
+        browser->Send("Page.resetNavigationHistory");
+      }
     }
     if (!committed || failed_frames_.count(frame_id) ||
         browser->state() != BrowserImpl::State::kOpen ||
@@ -1230,6 +1236,7 @@ void Context::FinishClose(CefRefPtr<BrowserImpl> browser, bool run_do_close) {
   last_titles_.erase(id);
   close_requested_.erase(id);
   crashed_.erase(id);
+  history_reset_pending_.erase(id);
   if (page_bridge_) {
     page_bridge_->OnBrowserClosed(browser);
   }

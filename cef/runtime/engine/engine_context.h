@@ -202,6 +202,8 @@ class Context {
   std::set<int> committed_browsers_;
   std::map<int, std::string> first_loaders_;
   std::set<int> close_requested_;
+  // Browsers whose start page committed and has not finished loading.
+  std::set<int> history_reset_pending_;
   // Browsers whose renderer died, until the client loads a page again.
   std::set<int> crashed_;
 
