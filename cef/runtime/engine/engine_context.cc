@@ -710,9 +710,8 @@ void Context::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
         committed_browsers_.insert(browser_id);
         first_loaders_.erase(pending);
         // The start page is the first entry of the history, as in CEF:
-        // the placeholder before it is forgotten, now and once more when
-        // the page has loaded (the renderer may count the entries of the
-        // commit after the first reset).
+        // the placeholder before it is forgotten, now and, should it still
+        // be there, when the page has loaded.
         browser->Send("Page.resetNavigationHistory");
         history_reset_pending_.insert(browser_id);
       }
@@ -757,7 +756,7 @@ void Context::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
     if (frame_id == browser->target_id()) {
       browser->set_loading(false);
       if (history_reset_pending_.erase(browser_id)) {
-        browser->Send("Page.resetNavigationHistory");
+        ForgetPlaceholderEntry(browser);
       }
     }
     if (!committed || failed_frames_.count(frame_id) ||
@@ -1120,6 +1119,19 @@ void Context::BrowserCreated(CefRefPtr<BrowserImpl> browser) {
       committed_browsers_.insert(browser->GetIdentifier());
     }
   });
+}
+
+void Context::ForgetPlaceholderEntry(CefRefPtr<BrowserImpl> browser) {
+  browser->Send("Page.getNavigationHistory", json::object(),
+                [browser](const DevToolsReply& reply) {
+                  const json entries =
+                      reply.ok ? reply.result.value("entries", json()) : json();
+                  if (entries.is_array() && entries.size() > 1 &&
+                      entries.front().is_object() &&
+                      JsonString(entries.front(), "url") == kPlaceholderUrl) {
+                    browser->Send("Page.resetNavigationHistory");
+                  }
+                });
 }
 
 void Context::Navigate(CefRefPtr<BrowserImpl> browser,

@@ -131,6 +131,8 @@ class Context {
   void Navigate(CefRefPtr<BrowserImpl> browser,
                 const std::string& frame_id,
                 const std::string& url);
+  // Drops the placeholder page from the history when it is still there.
+  void ForgetPlaceholderEntry(CefRefPtr<BrowserImpl> browser);
   void FinishClose(CefRefPtr<BrowserImpl> browser, bool run_do_close);
   void OnChromiumGone();
   void ReportLoadError(CefRefPtr<BrowserImpl> browser,
