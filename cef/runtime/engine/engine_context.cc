@@ -682,7 +682,12 @@ void Context::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
   }
   const int browser_id = browser->GetIdentifier();
   const bool committed = committed_browsers_.count(browser_id) > 0;
-  if (method == "Runtime.bindingCalled") {
+  if (method == "Page.domContentEventFired") {
+    if (session_id == browser->session_id() &&
+        history_reset_pending_.count(browser_id)) {
+      ForgetPlaceholderEntry(browser);
+    }
+  } else if (method == "Runtime.bindingCalled") {
     if (JsonString(params, "name") == kTitleBinding && committed) {
       ReportTitle(browser, JsonString(params, "payload"));
     }
@@ -711,7 +716,8 @@ void Context::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
         first_loaders_.erase(pending);
         // The start page is the first entry of the history, as in CEF:
         // the placeholder before it is forgotten, now and, should it still
-        // be there, when the page has loaded.
+        // be there (the commit may not be complete yet), when the page's
+        // document has been read and when it has loaded.
         browser->Send("Page.resetNavigationHistory");
         history_reset_pending_.insert(browser_id);
       }
