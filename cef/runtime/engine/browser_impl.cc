@@ -230,8 +230,18 @@ BrowserImpl::BrowserImpl(int id,
       client_(client),
       initial_url_(url),
       windowless_(windowless),
-      devtools_(std::move(devtools)) {
+      devtools_(std::move(devtools)),
+      runtime_style_(windowless ? CEF_RUNTIME_STYLE_ALLOY
+                                : CEF_RUNTIME_STYLE_CHROME) {
   host_ = new BrowserHostImpl(this);
+}
+
+void BrowserImpl::set_runtime_style(cef_runtime_style_t style) {
+  if (windowless_) {
+    return;
+  }
+  runtime_style_ = style == CEF_RUNTIME_STYLE_ALLOY ? CEF_RUNTIME_STYLE_ALLOY
+                                                    : CEF_RUNTIME_STYLE_CHROME;
 }
 
 BrowserImpl::~BrowserImpl() = default;

@@ -1,6 +1,7 @@
 #ifndef CEF_RUNTIME_ENGINE_BROWSER_IMPL_H_
 #define CEF_RUNTIME_ENGINE_BROWSER_IMPL_H_
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -121,6 +122,10 @@ class BrowserImpl : public CefBrowser {
   void set_popup(bool popup) { popup_ = popup; }
   void set_opener_id(int id) { opener_id_ = id; }
   int opener_id() const { return opener_id_; }
+  // Alloy or Chrome, never the default: fixed before the browser starts.
+  // Windowless browsers are always Alloy style. Any thread.
+  cef_runtime_style_t runtime_style() const { return runtime_style_; }
+  void set_runtime_style(cef_runtime_style_t style);
 
   // Frames, keyed by Chromium frame id. Any thread.
   CefRefPtr<FrameImpl> FindFrame(const std::string& frame_id);
@@ -179,6 +184,7 @@ class BrowserImpl : public CefBrowser {
   BrowserViewImpl* view_ = nullptr;  // owned by the view's holders
   bool popup_ = false;
   int opener_id_ = 0;
+  std::atomic<cef_runtime_style_t> runtime_style_;
 
   std::mutex mutex_;
   State state_ = State::kCreating;

@@ -25,6 +25,7 @@
 #include "runtime/engine/net_errors.h"
 #include "runtime/engine/page_bridge.h"
 #include "runtime/engine/task_util.h"
+#include "runtime/engine/temp_folders.h"
 #include "runtime/engine/views_impl.h"
 #include "runtime/engine/zoom_extension.h"
 
@@ -90,6 +91,14 @@ bool IsConsumed(const std::string& name) {
   return false;
 }
 
+// The name X windows of the program are known by: its file name.
+std::string ProgramName(const CefMainArgs& args) {
+  std::string name =
+      args.argc > 0 && args.argv && args.argv[0] ? args.argv[0] : "";
+  name = std::filesystem::path(name).filename().string();
+  return name.empty() ? "cef-runtime" : name;
+}
+
 bool MakeFolders(const std::string& path) {
   std::error_code error;
   std::filesystem::create_directories(path, error);
@@ -128,6 +137,13 @@ Context* Context::Get() {
   return g_context.load();
 }
 
+std::vector<std::string> Context::ChromiumEnvironment() const {
+  // Chromium keeps its crash reports, and whatever it would put in its
+  // default profile folder, under the program's cache folder.
+  return {"BREAKPAD_DUMP_LOCATION=" + cache_path_ + "/Crash Reports",
+          "CHROME_CONFIG_HOME=" + cache_path_ + "/ChromiumConfig"};
+}
+
 Context::Context() = default;
 
 Context::~Context() = default;
@@ -150,6 +166,8 @@ std::vector<std::string> Context::ChromiumArguments(
       // Chromium's life is ours to end (CefShutdown), not its last
       // window's.
       "--keep-alive-for-test",
+      // The class part of WM_CLASS of Chromium's windows.
+      "--class=" + program_name_,
   };
   if (geteuid() == 0) {
     args.push_back("--no-sandbox");
@@ -180,13 +198,14 @@ bool Context::Start(const CefMainArgs& args,
   if (cache_path_.empty()) {
     cache_path_ = CefString(&settings.root_cache_path).ToString();
   }
+  program_name_ = ProgramName(args);
+  RemoveStaleTempCacheFolders();
   if (cache_path_.empty()) {
-    char temp[] = "/tmp/cef-runtime-XXXXXX";
-    if (!mkdtemp(temp)) {
+    cache_path_ = CreateTempCacheFolder();
+    if (cache_path_.empty()) {
       LOG(ERROR) << "Cannot create a temporary cache folder";
       return false;
     }
-    cache_path_ = temp;
     owns_cache_path_ = true;
   } else if (!MakeFolders(cache_path_)) {
     LOG(ERROR) << "Cannot create the cache folder " << cache_path_;
@@ -232,6 +251,7 @@ bool Context::Start(const CefMainArgs& args,
   chromium_ = std::make_unique<ChromiumProcess>();
   std::string error;
   if (!chromium_->Launch(executable, ChromiumArguments(kPlaceholderUrl),
+                         ChromiumEnvironment(),
                          cache_path_ + "/chromium_debug.log", &error)) {
     LOG(ERROR) << "Cannot start Chromium: " << error;
     chromium_.reset();
@@ -532,12 +552,69 @@ void Context::OnTargetCreated(const json& info) {
       }
     }
     if (opener_browser) {
-      OnPopupTarget(opener_browser, info);
+      AwaitWindowOpen(opener_browser, info);
     }
   }
 }
 
-void Context::OnPopupTarget(CefRefPtr<BrowserImpl> opener, const json& info) {
+void Context::AwaitWindowOpen(CefRefPtr<BrowserImpl> opener, const json& info) {
+  // Chromium reports the window.open (or link) of the opener and the new
+  // target separately, in either order.
+  constexpr int kWindowOpenWaitMs = 2000;
+  auto& reports = window_opens_[opener->GetIdentifier()];
+  if (!reports.empty()) {
+    WindowOpen open = std::move(reports.front());
+    reports.pop_front();
+    OnPopupTarget(opener, info, open);
+    return;
+  }
+  const std::string target_id = JsonString(info, "targetId");
+  popups_waiting_[target_id] = {opener->GetIdentifier(), info};
+  PostOnDelayed(
+      TID_UI,
+      [this, target_id] {
+        if (g_context.load() != this) {
+          return;
+        }
+        auto it = popups_waiting_.find(target_id);
+        if (it == popups_waiting_.end()) {
+          return;
+        }
+        auto [opener_id, info] = std::move(it->second);
+        popups_waiting_.erase(it);
+        if (auto opener = FindBrowser(opener_id)) {
+          LOG(WARNING) << "Chromium did not say how popup " << target_id
+                       << " was opened";
+          WindowOpen unknown;
+          unknown.url = JsonString(info, "url");
+          OnPopupTarget(opener, info, unknown);
+        }
+      },
+      kWindowOpenWaitMs);
+}
+
+void Context::OnWindowOpen(CefRefPtr<BrowserImpl> opener, const json& params) {
+  WindowOpen open = ParseWindowOpen(params);
+  for (auto it = popups_waiting_.begin(); it != popups_waiting_.end(); ++it) {
+    if (it->second.first == opener->GetIdentifier()) {
+      json info = std::move(it->second.second);
+      popups_waiting_.erase(it);
+      OnPopupTarget(opener, info, open);
+      return;
+    }
+  }
+  auto& reports = window_opens_[opener->GetIdentifier()];
+  reports.push_back(std::move(open));
+  // A report no target follows (a blocked popup) must not pair with a
+  // later one.
+  while (reports.size() > 8) {
+    reports.pop_front();
+  }
+}
+
+void Context::OnPopupTarget(CefRefPtr<BrowserImpl> opener,
+                            const json& info,
+                            const WindowOpen& open) {
   const std::string target_id = JsonString(info, "targetId");
   static int next_popup_id = 1;
   CefRefPtr<CefClient> client = opener->client();
@@ -546,12 +623,18 @@ void Context::OnPopupTarget(CefRefPtr<BrowserImpl> opener, const json& info) {
     CefWindowInfo window_info;
     CefBrowserSettings settings;
     CefRefPtr<CefDictionaryValue> extra_info;
-    CefPopupFeatures features;
     bool no_javascript_access = false;
+    CefRefPtr<CefFrame> frame =
+        opener->FindFrame(JsonString(info, "openerFrameId")).get();
+    if (!frame) {
+      frame = opener->GetMainFrame();
+    }
+    const std::string url =
+        open.url.empty() ? JsonString(info, "url") : open.url;
     cancel = life_span->OnBeforePopup(
-        opener.get(), opener->GetMainFrame(), next_popup_id++,
-        JsonString(info, "url"), "", CEF_WOD_NEW_POPUP, true, features,
-        window_info, client, settings, extra_info, &no_javascript_access);
+        opener.get(), frame, next_popup_id++, url, open.frame_name,
+        open.disposition, open.user_gesture, open.features, window_info, client,
+        settings, extra_info, &no_javascript_access);
   }
   if (cancel || !client) {
     devtools_->Send("Target.closeTarget", {{"targetId", target_id}});
@@ -560,6 +643,7 @@ void Context::OnPopupTarget(CefRefPtr<BrowserImpl> opener, const json& info) {
   CefRefPtr<BrowserImpl> popup = NewBrowser(client, "", false);
   popup->set_popup(true);
   popup->set_opener_id(opener->GetIdentifier());
+  popup->set_runtime_style(opener->runtime_style());
   AttachBrowser(popup, target_id, [this, popup] {
     awaiting_x_window_.push_back(popup);
     AssignXWindows();
@@ -567,6 +651,7 @@ void Context::OnPopupTarget(CefRefPtr<BrowserImpl> opener, const json& info) {
 }
 
 void Context::OnTargetDestroyed(const std::string& target_id) {
+  popups_waiting_.erase(target_id);
   if (target_id == placeholder_target_) {
     placeholder_target_.clear();
     placeholder_claimed_ = true;
@@ -644,6 +729,8 @@ void Context::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
     if (JsonString(params, "name") == kTitleBinding && committed) {
       ReportTitle(browser, JsonString(params, "payload"));
     }
+  } else if (method == "Page.windowOpen") {
+    OnWindowOpen(browser, params);
   } else if (method == "Page.frameAttached") {
     const std::string frame_id = JsonString(params, "frameId");
     browser->GetOrCreateFrame(frame_id, JsonString(params, "parentFrameId"));
@@ -881,7 +968,7 @@ void Context::CreateInWindow(CefRefPtr<BrowserImpl> browser,
   if (!SpawnDetached(executable_override && *executable_override
                          ? executable_override
                          : ChromiumProcess::kDefaultExecutable,
-                     args)) {
+                     args, ChromiumEnvironment())) {
     LOG(ERROR) << "Cannot open another Chromium window";
   }
 }
@@ -955,6 +1042,9 @@ void Context::AssignXWindows() {
     awaiting_x_window_.erase(awaiting_x_window_.begin());
     claimed_x_windows_.insert(window);
     browser->set_x_window(window);
+    // Chromium names an app window after its first URL; the window is the
+    // program's.
+    x_.SetClass(window, program_name_, program_name_);
     if (BrowserViewImpl* view = browser->view()) {
       if (WindowImpl* w = view->window()) {
         w->OnXWindowReady(window);
@@ -1138,6 +1228,7 @@ void Context::FinishClose(CefRefPtr<BrowserImpl> browser, bool run_do_close) {
     return;
   }
   const int id = browser->GetIdentifier();
+  window_opens_.erase(id);
   const bool was_created = browser->state() != BrowserImpl::State::kCreating;
   BrowserViewImpl* view = browser->view();
   CefRefPtr<BrowserViewImpl> view_ref = view;
@@ -1341,22 +1432,7 @@ void Context::RemoveSession(const std::string& session_id) {
 }
 
 bool Context::IsAlloyStyle(CefRefPtr<BrowserImpl> browser) {
-  if (browser->windowless()) {
-    return true;
-  }
-  if (BrowserViewImpl* view = browser->view()) {
-    if (view->GetRuntimeStyle() == CEF_RUNTIME_STYLE_ALLOY) {
-      return true;
-    }
-    if (WindowImpl* window = view->window()) {
-      if (window->GetRuntimeStyle() == CEF_RUNTIME_STYLE_ALLOY) {
-        return true;
-      }
-    }
-  }
-  CefRefPtr<CefCommandLine> command_line =
-      CefCommandLine::GetGlobalCommandLine();
-  return command_line && command_line->HasSwitch("use-alloy-style");
+  return browser->runtime_style() == CEF_RUNTIME_STYLE_ALLOY;
 }
 
 void Context::AttachKeyGrabber(CefRefPtr<BrowserImpl> browser) {

@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "runtime/engine/page_bridge.h"
 #include "runtime/engine/single_instance.h"
 #include "runtime/engine/views_impl.h"
+#include "runtime/engine/window_open.h"
 #include "runtime/engine/x_windows.h"
 #include "runtime/keys/key_grabber.h"
 
@@ -85,6 +87,11 @@ class Context {
 
   CefRefPtr<CefApp> app() { return app_; }
   const std::string& cache_path() const { return cache_path_; }
+  // The file name of the program: the name and class of its X windows.
+  const std::string& program_name() const { return program_name_; }
+  // True when the cache folder is a temporary one of the runtime's own
+  // (the program set no cache path).
+  bool owns_cache_path() const { return owns_cache_path_; }
 
  private:
   friend class FetchRouter;
@@ -104,7 +111,15 @@ class Context {
   void OnTargetCrashed(const nlohmann::json& params);
   void OnTargetInfoChanged(const nlohmann::json& info);
   void ReportTitle(CefRefPtr<BrowserImpl> browser, const std::string& title);
-  void OnPopupTarget(CefRefPtr<BrowserImpl> opener, const nlohmann::json& info);
+  // A page target with one of our browsers as opener: it waits for the
+  // opener's Page.windowOpen report, which says how it was asked for.
+  void AwaitWindowOpen(CefRefPtr<BrowserImpl> opener,
+                       const nlohmann::json& info);
+  void OnWindowOpen(CefRefPtr<BrowserImpl> opener,
+                    const nlohmann::json& params);
+  void OnPopupTarget(CefRefPtr<BrowserImpl> opener,
+                     const nlohmann::json& info,
+                     const WindowOpen& open);
 
   void InitializeBrowserLevel();
   void OnReady();
@@ -137,11 +152,13 @@ class Context {
   void AttachZoomWorker(const std::string& target_id);
   void ApplyZoom(CefRefPtr<BrowserImpl> browser, int attempt);
   std::vector<std::string> ChromiumArguments(const std::string& app_url);
+  std::vector<std::string> ChromiumEnvironment() const;
   bool IsAlloyStyle(CefRefPtr<BrowserImpl> browser);
   void AttachKeyGrabber(CefRefPtr<BrowserImpl> browser);
 
   CefRefPtr<CefApp> app_;
   std::string cache_path_;
+  std::string program_name_;
   bool owns_cache_path_ = false;
   std::unique_ptr<SingleInstance> single_instance_;
   std::unique_ptr<ChromiumProcess> chromium_;
@@ -195,6 +212,11 @@ class Context {
   std::set<int> committed_browsers_;
   std::map<int, std::string> first_loaders_;
   std::set<int> close_requested_;
+
+  // Page.windowOpen reports not yet matched to a target, by opener
+  // browser; popup targets waiting for theirs, by target id.
+  std::map<int, std::deque<WindowOpen>> window_opens_;
+  std::map<std::string, std::pair<int, nlohmann::json>> popups_waiting_;
 
   std::vector<CefRefPtr<WindowImpl>> windows_;
   std::map<int, std::unique_ptr<runtime::keys::KeyGrabber>> key_grabbers_;

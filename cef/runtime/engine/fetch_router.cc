@@ -314,8 +314,8 @@ void ResourceJob::ReadMore() {
       CefRefPtr<CefResourceReadCallback> callback =
           new ReadCallback(weak_from_this());
       result = handler_->Read(buffer_.data(), kReadChunk, bytes_read, callback);
-      if (!result && bytes_read == -2) {
-        // Read is not implemented: the handler uses ReadResponse.
+      if (!result && bytes_read == -1) {
+        // The handler asks for the older ReadResponse instead.
         legacy_read_ = true;
         continue;
       }

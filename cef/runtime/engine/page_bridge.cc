@@ -279,6 +279,8 @@ void PageBridge::OnRendererMessage(const json& message) {
                    message.value("a", json::array()).dump() + ")");
   } else if (type == "eval") {
     EvaluateIn(JsonInt(message, "c"), JsonString(message, "code"));
+  } else if (type == "evaluate" || type == "call" || type == "get") {
+    AnswerRequest(message);
   } else if (type == "msg") {
     auto browser = context_->FindBrowser(JsonInt(message, "b"));
     auto process_message = JsonToMessage(message.value("m", json()));

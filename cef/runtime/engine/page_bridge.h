@@ -103,6 +103,10 @@ class PageBridge {
                    const std::string& parent_session,
                    const nlohmann::json& params);
   void EvaluateIn(int context_id, const std::string& expression);
+  // Answers a request of the helper that waits for a value (evaluate,
+  // call, get): {"t":"answer", "rq":n, "v":value} or {..., "error":{...}}.
+  void AnswerRequest(const nlohmann::json& message);
+  void SendAnswer(int request, const nlohmann::json& answer);
   std::string ScriptFor(int browser_id);
   // Re-registers the bridge script where it changed; `done` after.
   void UpdateScripts(std::function<void()> done);

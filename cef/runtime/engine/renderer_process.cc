@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <chrono>
+
 #include "include/base/cef_logging.h"
 #include "runtime/core/message_loop.h"
 #include "runtime/engine/fd_watch.h"
@@ -39,17 +41,12 @@ int RendererProcess::Run() {
   channel_ = std::make_unique<MessageChannel>(
       channel_fd_,
       [this](std::string text) {
-        json message = json::parse(text, nullptr, false);
-        if (!message.is_object()) {
+        if (!deferred_.empty()) {
+          // Older messages wait to be handled first.
+          deferred_.push_back(std::move(text));
           return;
         }
-        try {
-          Handle(message);
-        } catch (const json::exception& e) {
-          LOG(ERROR) << "A message from the browser process was not as "
-                        "expected: "
-                     << e.what();
-        }
+        OnMessageText(std::move(text));
       },
       [] { runtime::core::UiLoop()->Quit(); });
   Send({{"t", "ready"}});
@@ -70,6 +67,78 @@ void RendererProcess::Send(const json& message) {
     channel_->Send(
         message.dump(-1, ' ', false, json::error_handler_t::replace));
   }
+}
+
+void RendererProcess::OnMessageText(std::string text) {
+  json message = json::parse(text, nullptr, false);
+  if (!message.is_object()) {
+    return;
+  }
+  try {
+    Handle(message);
+  } catch (const json::exception& e) {
+    LOG(ERROR) << "A message from the browser process was not as "
+                  "expected: "
+               << e.what();
+  }
+}
+
+void RendererProcess::DeliverDeferred() {
+  delivery_posted_ = false;
+  while (!deferred_.empty()) {
+    std::string text = std::move(deferred_.front());
+    deferred_.pop_front();
+    OnMessageText(std::move(text));
+  }
+}
+
+std::optional<json> RendererProcess::Request(json message) {
+  // The page answers between two of its tasks: a page that keeps its
+  // thread busy longer than this gets a failed call, not a hung helper.
+  constexpr int kAnswerWaitMs = 30000;
+  if (!channel_ || channel_->closed()) {
+    return std::nullopt;
+  }
+  const int id = next_request_++;
+  message["rq"] = id;
+  Send(message);
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(kAnswerWaitMs);
+  std::optional<json> answer;
+  while (!answer) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    std::vector<std::string> arrived;
+    if (left <= 0 || !channel_ ||
+        !channel_->ReadBlocking(static_cast<int>(left), arrived)) {
+      for (auto& text : arrived) {
+        deferred_.push_back(std::move(text));
+      }
+      break;
+    }
+    for (auto& text : arrived) {
+      if (!answer && text.find("\"answer\"") != std::string::npos) {
+        json parsed = json::parse(text, nullptr, false);
+        if (parsed.is_object() && JsonString(parsed, "t") == "answer" &&
+            parsed.value("rq", 0) == id) {
+          answer = std::move(parsed);
+          continue;
+        }
+      }
+      deferred_.push_back(std::move(text));
+    }
+  }
+  if (!deferred_.empty() && !delivery_posted_) {
+    delivery_posted_ = true;
+    runtime::core::UiLoop()->PostTask(base::BindOnce(
+        &RendererProcess::DeliverDeferred, base::Unretained(this)));
+  }
+  if (!answer) {
+    LOG(WARNING) << "No answer from the page to a " << JsonString(message, "t")
+                 << " request";
+  }
+  return answer;
 }
 
 CefRefPtr<V8ContextImpl> RendererProcess::FindContext(int id) {

@@ -1,8 +1,10 @@
 #ifndef CEF_RUNTIME_ENGINE_RENDERER_PROCESS_H_
 #define CEF_RUNTIME_ENGINE_RENDERER_PROCESS_H_
 
+#include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,12 @@ class RendererFrame;
 //   {"t":"install", "c":ctx, "k":key, "v":value}   a global property set
 //   {"t":"invoke", "c":ctx, "h":handle, "a":[...]}  call a page function
 //   {"t":"eval", "c":ctx, "code":text}
+// Requests that wait for their answer {"t":"answer", "rq":n, ...}:
+//   {"t":"evaluate", "rq":n, "c":ctx, "code":text, "url":u, "line":l}
+//   {"t":"call", "rq":n, "c":ctx, "h":handle, "this":handle, "a":[...]}
+//   {"t":"get", "rq":n, "c":ctx, "h":handle (0: global), "k":key}
+// An answer holds "v" (the value, encoded as the bridge script does) or
+// "error" {"message", "line", "column", "url", "source"}.
 //   {"t":"msg", "b":id, "f":frame id, "m":{name, args}}
 //   {"t":"synced", "id":n}
 class RendererProcess {
@@ -51,10 +59,17 @@ class RendererProcess {
 
   void Send(const nlohmann::json& message);
 
+  // Sends `message` as a request and waits for its answer, keeping what
+  // else arrives meanwhile for later. Null when the browser process is
+  // gone or did not answer in time.
+  std::optional<nlohmann::json> Request(nlohmann::json message);
+
   CefRefPtr<V8ContextImpl> FindContext(int id);
   CefRefPtr<RendererBrowser> FindBrowser(int id);
 
  private:
+  void OnMessageText(std::string text);
+  void DeliverDeferred();
   void Handle(const nlohmann::json& message);
   void OnCall(const nlohmann::json& message);
   CefRefPtr<RendererBrowser> BrowserFor(int id);
@@ -66,6 +81,10 @@ class RendererProcess {
   std::map<int, CefRefPtr<RendererBrowser>> browsers_;
   std::map<int, CefRefPtr<V8ContextImpl>> contexts_;
   std::map<std::string, bool> returns_told_;
+  // Messages that arrived while a request waited, in order.
+  std::deque<std::string> deferred_;
+  bool delivery_posted_ = false;
+  int next_request_ = 1;
 };
 
 // The renderer's view of a browser: enough for the render process handler

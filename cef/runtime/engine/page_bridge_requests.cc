@@ -1,0 +1,151 @@
+// Requests of the renderer helper that wait for a value from the page:
+// CefV8Context::Eval, CefV8Value::ExecuteFunction on a page function and
+// CefV8Value::GetValue on a page object.
+
+#include <string>
+
+#include "runtime/engine/json_fields.h"
+#include "runtime/engine/page_bridge.h"
+
+namespace runtime::engine {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr char kInternals[] = "globalThis.__cefRuntimeBridgeInternals";
+
+json ErrorAnswer(const std::string& message) {
+  return {{"error", {{"message", message}}}};
+}
+
+// The failure of an evaluation as V8 words it ("Uncaught Error: boom").
+json ExceptionAnswer(const json& details) {
+  std::string message = JsonString(details, "text");
+  const json exception = details.value("exception", json::object());
+  std::string description = JsonString(exception, "description");
+  if (description.empty() && exception.contains("value")) {
+    description = exception["value"].dump();
+  }
+  description = description.substr(0, description.find('\n'));
+  if (!description.empty()) {
+    message += (message.empty() ? "" : " ") + description;
+  }
+  return {{"error",
+           {{"message", message},
+            {"line", details.value("lineNumber", 0)},
+            {"column", details.value("columnNumber", 0)},
+            {"url", JsonString(details, "url")}}}};
+}
+
+// A primitive result of Runtime.evaluate, encoded as the bridge script
+// encodes values.
+json EncodePrimitive(const json& remote) {
+  const std::string type = JsonString(remote, "type");
+  if (type == "undefined") {
+    return {{"u", 1}};
+  }
+  if (remote.contains("unserializableValue")) {
+    return {{"ns", JsonString(remote, "unserializableValue")}};
+  }
+  if (type == "number") {
+    return {{"n", remote.value("value", 0.0)}};
+  }
+  if (type == "string" || type == "boolean") {
+    return remote.value("value", json());
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void PageBridge::SendAnswer(int request, const json& answer) {
+  json message = answer;
+  message["t"] = "answer";
+  message["rq"] = request;
+  SendToRenderer(message);
+}
+
+void PageBridge::AnswerRequest(const json& message) {
+  const int request = JsonInt(message, "rq");
+  const std::string type = JsonString(message, "t");
+  auto it = contexts_.find(JsonInt(message, "c"));
+  if (it == contexts_.end()) {
+    SendAnswer(request, ErrorAnswer("The context is gone"));
+    return;
+  }
+  const ContextInfo info = it->second;
+  auto devtools = devtools_;
+  // A value the bridge script encoded in the page (returnByValue).
+  auto answer_by_value = [this, request](const DevToolsReply& reply) {
+    if (!reply.ok) {
+      SendAnswer(request, ErrorAnswer(reply.error));
+    } else if (reply.result.contains("exceptionDetails")) {
+      SendAnswer(request, ExceptionAnswer(reply.result["exceptionDetails"]));
+    } else {
+      SendAnswer(request, {{"v", reply.result.value("result", json::object())
+                                     .value("value", json())}});
+    }
+  };
+  if (type == "call" || type == "get") {
+    std::string expression = std::string(kInternals);
+    if (type == "call") {
+      expression += ".call(" + std::to_string(message.value("h", 0)) + ", " +
+                    std::to_string(message.value("this", 0)) + ", " +
+                    message.value("a", json::array()).dump() + ")";
+    } else {
+      expression += ".get(" + std::to_string(message.value("h", 0)) + ", " +
+                    json(JsonString(message, "k")).dump() + ")";
+    }
+    devtools_->Send("Runtime.evaluate",
+                    {{"expression", expression},
+                     {"contextId", info.execution_context_id},
+                     {"returnByValue", true},
+                     {"silent", true}},
+                    info.session_id, answer_by_value);
+    return;
+  }
+  // evaluate: the code runs as a script of its own; an object result is
+  // then encoded by the bridge script.
+  std::string code = JsonString(message, "code");
+  const std::string url = JsonString(message, "url");
+  if (!url.empty() && url.find('\n') == std::string::npos) {
+    code += "\n//# sourceURL=" + url;
+  }
+  devtools_->Send(
+      "Runtime.evaluate",
+      {{"expression", code},
+       {"contextId", info.execution_context_id},
+       {"silent", true}},
+      info.session_id,
+      [this, request, info, devtools,
+       answer_by_value](const DevToolsReply& reply) {
+        if (!reply.ok) {
+          SendAnswer(request, ErrorAnswer(reply.error));
+          return;
+        }
+        if (reply.result.contains("exceptionDetails")) {
+          SendAnswer(request,
+                     ExceptionAnswer(reply.result["exceptionDetails"]));
+          return;
+        }
+        const json remote = reply.result.value("result", json::object());
+        const std::string object_id = JsonString(remote, "objectId");
+        if (object_id.empty()) {
+          SendAnswer(request, {{"v", EncodePrimitive(remote)}});
+          return;
+        }
+        devtools->Send(
+            "Runtime.callFunctionOn",
+            {{"functionDeclaration", std::string("function() { return ") +
+                                         kInternals + ".encode(this); }"},
+             {"objectId", object_id},
+             {"returnByValue", true},
+             {"silent", true}},
+            info.session_id, answer_by_value);
+        devtools->Send("Runtime.releaseObject", {{"objectId", object_id}},
+                       info.session_id);
+      });
+}
+
+}  // namespace runtime::engine
