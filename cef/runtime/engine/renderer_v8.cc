@@ -654,23 +654,26 @@ bool V8ContextImpl::Eval(const CefString& code,
     return false;
   }
   if (answer->contains("error")) {
-    exception = V8ExceptionImpl::FromAnswer((*answer)["error"],
-                                            std::max(start_line, 1));
+    exception = V8ExceptionImpl::FromAnswer(
+        (*answer)["error"], std::max(start_line, 1), script_url.ToString());
     return false;
   }
   retval = V8ValueImpl::FromPage(answer->value("v", json()), this);
   return true;
 }
 
-CefRefPtr<V8ExceptionImpl> V8ExceptionImpl::FromAnswer(const json& error,
-                                                       int first_line) {
+CefRefPtr<V8ExceptionImpl> V8ExceptionImpl::FromAnswer(
+    const json& error,
+    int first_line,
+    const std::string& script) {
   if (!error.is_object()) {
     return new V8ExceptionImpl("The call failed");
   }
   const int line = error.value("line", -1);
+  std::string url = error.value("url", std::string());
   return new V8ExceptionImpl(
       error.value("message", std::string()), line >= 0 ? line + first_line : 0,
-      error.value("column", 0), error.value("url", std::string()));
+      error.value("column", 0), url.empty() ? script : url);
 }
 
 }  // namespace runtime::engine

@@ -30,9 +30,12 @@ class V8ExceptionImpl : public CefV8Exception {
         column_(column) {}
 
   // From an "error" of the page's answer; `first_line` is the number the
-  // script's first line counts as.
-  static CefRefPtr<V8ExceptionImpl> FromAnswer(const nlohmann::json& error,
-                                               int first_line = 1);
+  // script's first line counts as, `script` the script's name when the
+  // page gives none.
+  static CefRefPtr<V8ExceptionImpl> FromAnswer(
+      const nlohmann::json& error,
+      int first_line = 1,
+      const std::string& script = std::string());
 
   CefString GetMessage() override { return message_; }
   CefString GetSourceLine() override { return CefString(); }

@@ -23,8 +23,15 @@ WindowOpen ParseWindowOpen(const nlohmann::json& params) {
   const auto gesture = params.find("userGesture");
   open.user_gesture =
       gesture != params.end() && gesture->is_boolean() && gesture->get<bool>();
+  // Chromium lists the features that are on. A window that is not a popup
+  // has its tool bar and menu bar on; a popup has neither.
   const auto features = params.find("windowFeatures");
   if (features != params.end() && features->is_array()) {
+    bool bars = false;
+    for (const auto& feature : *features) {
+      bars = bars || feature == "toolbar" || feature == "menubar";
+    }
+    open.features.isPopup = !bars;
     for (const auto& feature : *features) {
       if (!feature.is_string()) {
         continue;
@@ -36,10 +43,7 @@ WindowOpen ParseWindowOpen(const nlohmann::json& params) {
           equals == std::string::npos ? "" : text.substr(equals + 1);
       int number = 0;
       const bool is_number = ParseInt(value, &number);
-      if (name == "popup") {
-        open.features.isPopup = value.empty() || value == "yes" ||
-                                value == "true" || (is_number && number != 0);
-      } else if (!is_number) {
+      if (!is_number) {
         continue;
       } else if (name == "left" || name == "screenx") {
         open.features.x = number;

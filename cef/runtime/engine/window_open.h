@@ -20,8 +20,8 @@ struct WindowOpen {
 };
 
 // Reads the parameters of a Page.windowOpen event. Window features come as
-// "name=value" or "name" (enabled); unknown names and bad numbers are
-// ignored.
+// "name=value" (position and size) or "name" (a feature that is on);
+// unknown names and bad numbers are ignored.
 WindowOpen ParseWindowOpen(const nlohmann::json& params);
 
 }  // namespace runtime::engine
