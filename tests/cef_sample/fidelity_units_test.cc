@@ -1,9 +1,11 @@
 // Parts of the runtime that make CEF's API behave as documented and need
-// no Chromium: how a page's window.open is reported, and the clean-up of
-// temporary cache folders left behind.
+// no Chromium: how a page's window.open is reported, the clean-up of
+// temporary cache folders left behind, and how the wrapper structures copy
+// C structures of another size.
 
 #include <unistd.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "gtest/gtest.h"
+#include "include/internal/cef_types_wrappers.h"
 #include "runtime/engine/temp_folders.h"
 #include "runtime/engine/window_open.h"
 
@@ -116,3 +119,37 @@ TEST_F(TempFoldersTest, RemovesOnlyFoldersOfGoneOwners) {
 }
 
 }  // namespace
+
+// The wrapper structures meet the C structures as CEF's do: the C structure
+// first, and only as many bytes copied as both sides know.
+TEST(StructWrappersTest, CopyOnlyWhatBothSidesKnow) {
+  CefSettings settings;
+  EXPECT_EQ(static_cast<void*>(static_cast<cef_settings_t*>(&settings)),
+            static_cast<void*>(&settings));
+
+  // An older caller's smaller structure.
+  cef_popup_features_t older{};
+  older.size = offsetof(cef_popup_features_t, height);
+  older.width = 300;
+  older.widthSet = 1;
+  older.height = 99;  // beyond what the caller's size covers
+  CefPopupFeatures features(older);
+  EXPECT_EQ(features.size, sizeof(cef_popup_features_t));
+  EXPECT_EQ(features.width, 300);
+  EXPECT_EQ(features.height, 0);
+
+  cef_browser_settings_t source{};
+  source.size = offsetof(cef_browser_settings_t, webgl);
+  source.local_storage = STATE_ENABLED;
+  source.webgl = STATE_DISABLED;  // not covered by |size|
+  CefBrowserSettings browser_settings;
+  browser_settings.AttachTo(source);
+  EXPECT_EQ(browser_settings.size, source.size);
+  EXPECT_EQ(browser_settings.local_storage, STATE_ENABLED);
+  EXPECT_EQ(browser_settings.webgl, STATE_DEFAULT);
+  cef_browser_settings_t target{};
+  target.size = source.size;
+  browser_settings.DetachTo(target);
+  EXPECT_EQ(target.size, source.size);
+  EXPECT_EQ(target.local_storage, STATE_ENABLED);
+}

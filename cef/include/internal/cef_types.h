@@ -80,6 +80,7 @@ typedef struct _cef_settings_t {
   cef_string_t chrome_policy_id;
   int chrome_app_icon_id;
   int disable_signal_handlers;
+  int use_views_default_popup;
 } cef_settings_t;
 
 // Settings of a request context.
@@ -117,10 +118,12 @@ typedef struct _cef_browser_settings_t {
   cef_state_t text_area_resize;
   cef_state_t tab_to_links;
   cef_state_t local_storage;
+  cef_state_t databases_deprecated;
   cef_state_t webgl;
   cef_color_t background_color;
   cef_state_t chrome_status_bubble;
   cef_state_t chrome_zoom_bubble;
+  cef_state_t ax_viewport_collapse;
 } cef_browser_settings_t;
 
 // Return value of asynchronous request callbacks.
