@@ -51,6 +51,8 @@ const char* const kCommonChecks[] = {
     "read_fallback",
     "read_failure",
     "popup",
+    "renderer_history",
+    "frame_source",
 };
 
 // A temporary cache folder of a run that ended without cleaning up: its

@@ -67,6 +67,7 @@ class Checks {
     CheckPageObjects();
     CheckAccessor();
     CheckReadFallback();
+    CheckBrowserAndFrame();
     context_->GetFrame()->SendProcessMessage(
         PID_BROWSER, CefProcessMessage::Create("checks_done"));
   }
@@ -175,6 +176,33 @@ class Checks {
         text && text->IsString() && text->GetStringValue() == "fallback body",
         text ? text->GetStringValue().ToString() : "null");
   }
+
+  void CheckBrowserAndFrame() {
+    // The first page of the browser: nothing to go back to.
+    CefRefPtr<CefBrowser> browser = context_->GetBrowser();
+    Report("renderer_history",
+           !browser->CanGoBack() && !browser->CanGoForward(),
+           "back=" + std::to_string(browser->CanGoBack()));
+    context_->GetFrame()->GetSource(new SourceVisitor(context_->GetFrame()));
+  }
+
+  // Reports whether the frame's source is the sample's page.
+  class SourceVisitor : public CefStringVisitor {
+   public:
+    explicit SourceVisitor(CefRefPtr<CefFrame> frame) : frame_(frame) {}
+    void Visit(const CefString& string) override {
+      CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create("check");
+      CefRefPtr<CefListValue> args = message->GetArgumentList();
+      args->SetString(0, "frame_source");
+      args->SetBool(1, Contains(string.ToString(), "sampleChecks()"));
+      args->SetString(2, std::to_string(string.length()) + " characters");
+      frame_->SendProcessMessage(PID_BROWSER, message);
+    }
+
+   private:
+    CefRefPtr<CefFrame> frame_;
+    IMPLEMENT_REFCOUNTING(SourceVisitor);
+  };
 
   CefRefPtr<CefV8Context> context_;
 };

@@ -397,8 +397,15 @@ CefRefPtr<CefBrowserHost> BrowserImpl::GetHost() {
   return host_.get();
 }
 
+void BrowserImpl::set_history(bool can_go_back, bool can_go_forward) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  can_go_back_ = can_go_back;
+  can_go_forward_ = can_go_forward;
+}
+
 bool BrowserImpl::CanGoBack() {
-  return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  return can_go_back_;
 }
 
 void BrowserImpl::GoBack() {
@@ -406,7 +413,8 @@ void BrowserImpl::GoBack() {
 }
 
 bool BrowserImpl::CanGoForward() {
-  return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  return can_go_forward_;
 }
 
 void BrowserImpl::GoForward() {

@@ -51,7 +51,6 @@ class FrameImpl : public CefFrame {
   void PasteAndMatchStyle() override;
   void Delete() override;
   void SelectAll() override;
-  void ViewSource() override {}
   void GetSource(CefRefPtr<CefStringVisitor> visitor) override;
   void GetText(CefRefPtr<CefStringVisitor> visitor) override;
   void LoadRequest(CefRefPtr<CefRequest> request) override;
@@ -67,7 +66,6 @@ class FrameImpl : public CefFrame {
   CefString GetURL() override;
   CefRefPtr<CefBrowser> GetBrowser() override;
   CefRefPtr<CefV8Context> GetV8Context() override { return nullptr; }
-  void VisitDOM(CefRefPtr<CefDOMVisitor> /*visitor*/) override {}
   CefRefPtr<CefURLRequest> CreateURLRequest(
       CefRefPtr<CefRequest> request,
       CefRefPtr<CefURLRequestClient> client) override;
@@ -147,6 +145,9 @@ class BrowserImpl : public CefBrowser {
   bool is_loading();
   void set_loading(bool loading);
 
+  // Where the browser stands in its history. Any thread.
+  void set_history(bool can_go_back, bool can_go_forward);
+
   // Ends the browser's life: frames become invalid and references that
   // would keep the browser alive in a cycle are dropped. UI thread.
   void Destroy();
@@ -193,6 +194,8 @@ class BrowserImpl : public CefBrowser {
   unsigned long x_window_ = 0;
   double zoom_level_ = 0.0;
   bool loading_ = false;
+  bool can_go_back_ = false;
+  bool can_go_forward_ = false;
   std::map<std::string, CefRefPtr<FrameImpl>> frames_;
   CefRefPtr<BrowserHostImpl> host_;
 

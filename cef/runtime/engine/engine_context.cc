@@ -697,6 +697,30 @@ void Context::OnTargetInfoChanged(const json& /*info*/) {
   // report title changes here.
 }
 
+void Context::RefreshHistory(CefRefPtr<BrowserImpl> browser) {
+  browser->Send(
+      "Page.getNavigationHistory", json::object(),
+      [browser](const DevToolsReply& reply) {
+        if (!reply.ok) {
+          return;
+        }
+        const json entries = reply.result.value("entries", json::array());
+        const int current = reply.result.value("currentIndex", 0);
+        if (!entries.is_array()) {
+          return;
+        }
+        // Chromium's first page of an app window is ours, not the user's.
+        bool back = false;
+        for (int i = 0; i < current && i < static_cast<int>(entries.size());
+             ++i) {
+          back = back ||
+                 !JsonString(entries[i], "url").starts_with(kPlaceholderUrl);
+        }
+        browser->set_history(back,
+                             current + 1 < static_cast<int>(entries.size()));
+      });
+}
+
 void Context::ReportTitle(CefRefPtr<BrowserImpl> browser,
                           const std::string& title) {
   if (browser->state() != BrowserImpl::State::kOpen) {
@@ -748,6 +772,9 @@ void Context::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
       std::lock_guard<std::mutex> lock(browsers_mutex_);
       frame_browsers_[frame_id] = browser_id;
     }
+    if (frame_id == browser->target_id()) {
+      RefreshHistory(browser);
+    }
     if (frame_id == browser->target_id() && !committed) {
       auto pending = first_loaders_.find(browser_id);
       if (pending != first_loaders_.end() &&
@@ -767,6 +794,9 @@ void Context::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
   } else if (method == "Page.navigatedWithinDocument") {
     if (auto f = browser->FindFrame(JsonString(params, "frameId"))) {
       f->SetUrl(JsonString(params, "url"));
+    }
+    if (JsonString(params, "frameId") == browser->target_id()) {
+      RefreshHistory(browser);
     }
   } else if (method == "Page.frameDetached") {
     const std::string frame_id = JsonString(params, "frameId");

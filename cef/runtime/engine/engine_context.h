@@ -111,6 +111,8 @@ class Context {
   void OnTargetCrashed(const nlohmann::json& params);
   void OnTargetInfoChanged(const nlohmann::json& info);
   void ReportTitle(CefRefPtr<BrowserImpl> browser, const std::string& title);
+  // Asks Chromium where the browser stands in its history (CanGoBack).
+  void RefreshHistory(CefRefPtr<BrowserImpl> browser);
   // A page target with one of our browsers as opener: it waits for the
   // opener's Page.windowOpen report, which says how it was asked for.
   void AwaitWindowOpen(CefRefPtr<BrowserImpl> opener,

@@ -281,6 +281,9 @@ void PageBridge::OnRendererMessage(const json& message) {
     EvaluateIn(JsonInt(message, "c"), JsonString(message, "code"));
   } else if (type == "evaluate" || type == "call" || type == "get") {
     AnswerRequest(message);
+  } else if (type == "browser_state" || type == "browser_call" ||
+             type == "frame_call") {
+    OnRendererCall(message);
   } else if (type == "msg") {
     auto browser = context_->FindBrowser(JsonInt(message, "b"));
     auto process_message = JsonToMessage(message.value("m", json()));

@@ -107,6 +107,8 @@ class PageBridge {
   // call, get): {"t":"answer", "rq":n, "v":value} or {..., "error":{...}}.
   void AnswerRequest(const nlohmann::json& message);
   void SendAnswer(int request, const nlohmann::json& answer);
+  // Browser and frame methods that renderer code called on its proxies.
+  void OnRendererCall(const nlohmann::json& message);
   std::string ScriptFor(int browser_id);
   // Re-registers the bridge script where it changed; `done` after.
   void UpdateScripts(std::function<void()> done);

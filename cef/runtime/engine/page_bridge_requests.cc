@@ -2,8 +2,10 @@
 // CefV8Context::Eval, CefV8Value::ExecuteFunction on a page function and
 // CefV8Value::GetValue on a page object.
 
+#include <map>
 #include <string>
 
+#include "runtime/engine/engine_context.h"
 #include "runtime/engine/json_fields.h"
 #include "runtime/engine/page_bridge.h"
 
@@ -64,6 +66,55 @@ void PageBridge::SendAnswer(int request, const json& answer) {
   message["t"] = "answer";
   message["rq"] = request;
   SendToRenderer(message);
+}
+
+void PageBridge::OnRendererCall(const json& message) {
+  const std::string type = JsonString(message, "t");
+  auto browser = context_->FindBrowser(JsonInt(message, "b"));
+  const bool open = browser && browser->state() == BrowserImpl::State::kOpen;
+  if (type == "browser_state") {
+    json state = json::object();
+    if (open) {
+      state["back"] = browser->CanGoBack();
+      state["forward"] = browser->CanGoForward();
+      state["loading"] = browser->IsLoading();
+    }
+    SendAnswer(JsonInt(message, "rq"), {{"v", state}});
+    return;
+  }
+  if (!open) {
+    return;
+  }
+  const std::string method = JsonString(message, "m");
+  if (type == "browser_call") {
+    static const std::map<std::string, void (CefBrowser::*)()> kMethods = {
+        {"GoBack", &CefBrowser::GoBack},
+        {"GoForward", &CefBrowser::GoForward},
+        {"Reload", &CefBrowser::Reload},
+        {"ReloadIgnoreCache", &CefBrowser::ReloadIgnoreCache},
+        {"StopLoad", &CefBrowser::StopLoad},
+    };
+    auto it = kMethods.find(method);
+    if (it != kMethods.end()) {
+      (browser.get()->*(it->second))();
+    }
+    return;
+  }
+  static const std::map<std::string, void (CefFrame::*)()> kFrameMethods = {
+      {"Undo", &CefFrame::Undo},
+      {"Redo", &CefFrame::Redo},
+      {"Cut", &CefFrame::Cut},
+      {"Copy", &CefFrame::Copy},
+      {"Paste", &CefFrame::Paste},
+      {"PasteAndMatchStyle", &CefFrame::PasteAndMatchStyle},
+      {"Delete", &CefFrame::Delete},
+      {"SelectAll", &CefFrame::SelectAll},
+  };
+  auto frame = browser->FindFrame(JsonString(message, "f"));
+  auto it = kFrameMethods.find(method);
+  if (frame && it != kFrameMethods.end()) {
+    (frame.get()->*(it->second))();
+  }
 }
 
 void PageBridge::AnswerRequest(const json& message) {

@@ -347,6 +347,68 @@ void RendererBrowser::GetFrameNames(std::vector<CefString>& names) {
   }
 }
 
+bool RendererBrowser::State(const char* name) {
+  auto* renderer = RendererProcess::Get();
+  if (!renderer || !valid_) {
+    return false;
+  }
+  auto answer = renderer->Request({{"t", "browser_state"}, {"b", id_}});
+  if (!answer || !answer->contains("v") || !(*answer)["v"].is_object()) {
+    return false;
+  }
+  return (*answer)["v"].value(name, false);
+}
+
+void RendererBrowser::Call(const char* method) {
+  if (auto* renderer = RendererProcess::Get(); renderer && valid_) {
+    renderer->Send({{"t", "browser_call"}, {"b", id_}, {"m", method}});
+  }
+}
+
+void RendererFrame::Call(const char* method) {
+  if (auto* renderer = RendererProcess::Get(); renderer && IsValid()) {
+    renderer->Send({{"t", "frame_call"},
+                    {"b", browser_->GetIdentifier()},
+                    {"f", id_},
+                    {"m", method}});
+  }
+}
+
+void RendererFrame::VisitText(const char* expression,
+                              CefRefPtr<CefStringVisitor> visitor) {
+  auto* renderer = RendererProcess::Get();
+  if (!renderer || !visitor || !context_id_) {
+    return;
+  }
+  auto answer = renderer->Request(
+      {{"t", "evaluate"}, {"c", context_id_}, {"code", expression}});
+  std::string text;
+  if (answer && answer->contains("v") && (*answer)["v"].is_string()) {
+    text = (*answer)["v"].get<std::string>();
+  }
+  // As in CEF, the visitor hears of the text after the call returned.
+  runtime::core::UiLoop()->PostTask(
+      base::BindOnce([](CefRefPtr<CefStringVisitor> visitor,
+                        std::string text) { visitor->Visit(text); },
+                     visitor, std::move(text)));
+}
+
+void RendererFrame::GetSource(CefRefPtr<CefStringVisitor> visitor) {
+  VisitText(
+      "document.documentElement ? document.documentElement.outerHTML : ''",
+      visitor);
+}
+
+void RendererFrame::GetText(CefRefPtr<CefStringVisitor> visitor) {
+  VisitText("document.body ? document.body.innerText : ''", visitor);
+}
+
+void RendererFrame::LoadRequest(CefRefPtr<CefRequest> request) {
+  if (request) {
+    LoadURL(request->GetURL());
+  }
+}
+
 void RendererFrame::Update(const json& info) {
   url_ = JsonString(info, "url");
   name_ = JsonString(info, "name");

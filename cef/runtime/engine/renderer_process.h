@@ -100,14 +100,15 @@ class RendererBrowser : public CefBrowser {
 
   bool IsValid() override { return valid_; }
   CefRefPtr<CefBrowserHost> GetHost() override { return nullptr; }
-  bool CanGoBack() override { return false; }
-  void GoBack() override {}
-  bool CanGoForward() override { return false; }
-  void GoForward() override {}
-  bool IsLoading() override { return false; }
-  void Reload() override {}
-  void ReloadIgnoreCache() override {}
-  void StopLoad() override {}
+  // What the browser process knows of the browser; navigation runs there.
+  bool CanGoBack() override { return State("back"); }
+  void GoBack() override { Call("GoBack"); }
+  bool CanGoForward() override { return State("forward"); }
+  void GoForward() override { Call("GoForward"); }
+  bool IsLoading() override { return State("loading"); }
+  void Reload() override { Call("Reload"); }
+  void ReloadIgnoreCache() override { Call("ReloadIgnoreCache"); }
+  void StopLoad() override { Call("StopLoad"); }
   int GetIdentifier() override { return id_; }
   bool IsSame(CefRefPtr<CefBrowser> that) override {
     return that && that->GetIdentifier() == id_;
@@ -124,6 +125,9 @@ class RendererBrowser : public CefBrowser {
   void GetFrameNames(std::vector<CefString>& names) override;
 
  private:
+  bool State(const char* name);
+  void Call(const char* method);
+
   const int id_;
   const bool popup_;
   bool valid_ = true;
@@ -144,18 +148,18 @@ class RendererFrame : public CefFrame {
   void SetCurrentContext(int context_id) { context_id_ = context_id; }
 
   bool IsValid() override;
-  void Undo() override {}
-  void Redo() override {}
-  void Cut() override {}
-  void Copy() override {}
-  void Paste() override {}
-  void PasteAndMatchStyle() override {}
-  void Delete() override {}
-  void SelectAll() override {}
-  void ViewSource() override {}
-  void GetSource(CefRefPtr<CefStringVisitor> /*visitor*/) override {}
-  void GetText(CefRefPtr<CefStringVisitor> /*visitor*/) override {}
-  void LoadRequest(CefRefPtr<CefRequest> /*request*/) override {}
+  // Editing commands run in the browser process, on the page.
+  void Undo() override { Call("Undo"); }
+  void Redo() override { Call("Redo"); }
+  void Cut() override { Call("Cut"); }
+  void Copy() override { Call("Copy"); }
+  void Paste() override { Call("Paste"); }
+  void PasteAndMatchStyle() override { Call("PasteAndMatchStyle"); }
+  void Delete() override { Call("Delete"); }
+  void SelectAll() override { Call("SelectAll"); }
+  void GetSource(CefRefPtr<CefStringVisitor> visitor) override;
+  void GetText(CefRefPtr<CefStringVisitor> visitor) override;
+  void LoadRequest(CefRefPtr<CefRequest> request) override;
   void LoadURL(const CefString& url) override;
   void ExecuteJavaScript(const CefString& code,
                          const CefString& script_url,
@@ -168,7 +172,6 @@ class RendererFrame : public CefFrame {
   CefString GetURL() override { return url_; }
   CefRefPtr<CefBrowser> GetBrowser() override { return browser_; }
   CefRefPtr<CefV8Context> GetV8Context() override;
-  void VisitDOM(CefRefPtr<CefDOMVisitor> /*visitor*/) override {}
   CefRefPtr<CefURLRequest> CreateURLRequest(
       CefRefPtr<CefRequest> /*request*/,
       CefRefPtr<CefURLRequestClient> /*client*/) override {
@@ -178,6 +181,10 @@ class RendererFrame : public CefFrame {
                           CefRefPtr<CefProcessMessage> message) override;
 
  private:
+  void Call(const char* method);
+  // Hands the page's text for `expression` to `visitor`, later.
+  void VisitText(const char* expression, CefRefPtr<CefStringVisitor> visitor);
+
   CefRefPtr<RendererBrowser> browser_;
   const std::string id_;
   const bool main_;
