@@ -96,6 +96,10 @@ def case_window(run, c):
     c.check("the window keeps the window manager's frame",
             decorations is None or decorations != 0,
             "(_MOTIF_WM_HINTS decorations %r)" % decorations)
+    name = os.path.basename(run.program)
+    c.equal("the window's class is the program's name",
+            xdesk._prop(window, "WM_CLASS"),
+            'WM_CLASS(STRING) = "%s", "%s"' % (name, name))
 
     xdesk.minimize_window(window)
     time.sleep(1.5)
