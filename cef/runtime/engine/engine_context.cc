@@ -563,8 +563,18 @@ void Context::AwaitWindowOpen(CefRefPtr<BrowserImpl> opener, const json& info) {
   constexpr int kWindowOpenWaitMs = 2000;
   auto& reports = window_opens_[opener->GetIdentifier()];
   if (!reports.empty()) {
-    WindowOpen open = std::move(reports.front());
-    reports.pop_front();
+    // The report of this target's URL; older ones were of windows that
+    // never came (blocked popups).
+    auto match = reports.begin();
+    const std::string url = JsonString(info, "url");
+    for (auto it = reports.begin(); it != reports.end(); ++it) {
+      if (it->url == url) {
+        match = it;
+        break;
+      }
+    }
+    WindowOpen open = std::move(*match);
+    reports.erase(reports.begin(), std::next(match));
     OnPopupTarget(opener, info, open);
     return;
   }
