@@ -166,6 +166,7 @@ void PageBridge::SendToRenderer(const json& message) {
 
 void PageBridge::OnRendererGone() {
   LOG(ERROR) << "The renderer helper has gone away";
+  pending_answers_.clear();
   int status = 0;
   bool killed = false;
   if (renderer_pid_ > 0) {
@@ -540,6 +541,15 @@ void PageBridge::ContextGone(int context_id) {
   }
   context_ids_.erase({it->second.session_id, it->second.execution_context_id});
   contexts_.erase(it);
+  std::vector<int> waiting;
+  for (const auto& [request, context] : pending_answers_) {
+    if (context == context_id) {
+      waiting.push_back(request);
+    }
+  }
+  for (int request : waiting) {
+    SendAnswer(request, {{"error", {{"message", "The context is gone"}}}});
+  }
   SendToRenderer({{"t", "context_gone"}, {"c", context_id}});
 }
 

@@ -132,6 +132,10 @@ class PageBridge {
   std::vector<std::pair<std::string, int>> functions_;
   std::set<std::string> void_functions_;
 
+  // Requests of the helper waiting for the page, with their context: a
+  // context that goes fails them at once (its page may never answer).
+  std::map<int, int> pending_answers_;
+
   int next_sync_ = 1;
   std::map<int, std::function<void()>> syncs_;
 };

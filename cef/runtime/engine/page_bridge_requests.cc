@@ -62,6 +62,10 @@ json EncodePrimitive(const json& remote) {
 }  // namespace
 
 void PageBridge::SendAnswer(int request, const json& answer) {
+  // Answered already when its context went.
+  if (pending_answers_.erase(request) == 0) {
+    return;
+  }
   json message = answer;
   message["t"] = "answer";
   message["rq"] = request;
@@ -73,6 +77,7 @@ void PageBridge::OnRendererCall(const json& message) {
   auto browser = context_->FindBrowser(JsonInt(message, "b"));
   const bool open = browser && browser->state() == BrowserImpl::State::kOpen;
   if (type == "browser_state") {
+    pending_answers_[JsonInt(message, "rq")] = 0;
     json state = json::object();
     if (open) {
       state["back"] = browser->CanGoBack();
@@ -120,6 +125,7 @@ void PageBridge::OnRendererCall(const json& message) {
 void PageBridge::AnswerRequest(const json& message) {
   const int request = JsonInt(message, "rq");
   const std::string type = JsonString(message, "t");
+  pending_answers_[request] = JsonInt(message, "c");
   auto it = contexts_.find(JsonInt(message, "c"));
   if (it == contexts_.end()) {
     SendAnswer(request, ErrorAnswer("The context is gone"));
