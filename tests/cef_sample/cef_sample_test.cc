@@ -53,6 +53,7 @@ const char* const kCommonChecks[] = {
     "popup",
     "renderer_history",
     "frame_source",
+    "uncaught_exception",
 };
 
 // A temporary cache folder of a run that ended without cleaning up: its

@@ -24,6 +24,7 @@ constexpr char kIndex[] = R"html(<!doctype html>
 window.addEventListener('load', () => {
   document.getElementById('open').focus();
   sampleChecks();
+  setTimeout(function throwLater() { throw new Error('uncaught sample'); });
 });
 </script>)html";
 constexpr char kFallback[] = "<body>fallback body</body>";
@@ -108,7 +109,7 @@ class FailingHandler : public PageHandler {
 
 SampleHandler::SampleHandler(cef_runtime_style_t expected_style)
     : expected_style_(expected_style),
-      awaited_({"renderer", "popup", "read_failure"}) {}
+      awaited_({"renderer", "popup", "read_failure", "uncaught_exception"}) {}
 
 void SampleHandler::OnAfterCreated(CefRefPtr<CefBrowser> browser) {
   CEF_REQUIRE_UI_THREAD();
@@ -198,6 +199,7 @@ bool SampleHandler::OnProcessMessageReceived(
   CefRefPtr<CefListValue> args = message->GetArgumentList();
   if (message->GetName() == "check") {
     Check(args->GetString(0), args->GetBool(1), args->GetString(2));
+    Reported(args->GetString(0));
     return true;
   }
   if (message->GetName() == "checks_done") {

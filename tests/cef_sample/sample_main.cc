@@ -18,6 +18,8 @@ int main(int argc, char* argv[]) {
   command_line->InitFromArgv(argc, argv);
   CefSettings settings;
   settings.no_sandbox = true;
+  // OnUncaughtException is called, with this many stack frames.
+  settings.uncaught_exception_stack_size = 10;
   const std::string cache = command_line->GetSwitchValue("cache");
   CefString(&settings.cache_path) = cache;
   CefString(&settings.log_file) = cache + "/sample.log";

@@ -225,6 +225,27 @@ class ChecksHandler : public CefV8Handler {
 
 }  // namespace
 
+void SampleRenderer::OnUncaughtException(
+    CefRefPtr<CefBrowser> browser,
+    CefRefPtr<CefFrame> frame,
+    CefRefPtr<CefV8Context> context,
+    CefRefPtr<CefV8Exception> exception,
+    CefRefPtr<CefV8StackTrace> stackTrace) {
+  CefRefPtr<CefV8StackFrame> top = stackTrace && stackTrace->GetFrameCount() > 0
+                                       ? stackTrace->GetFrame(0)
+                                       : nullptr;
+  CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create("check");
+  CefRefPtr<CefListValue> args = message->GetArgumentList();
+  args->SetString(0, "uncaught_exception");
+  args->SetBool(1, Contains(MessageOf(exception), "uncaught sample") && top &&
+                       top->GetFunctionName() == "throwLater" &&
+                       top->GetLineNumber() > 0 &&
+                       context->IsSame(CefV8Context::GetCurrentContext()));
+  args->SetString(2, MessageOf(exception) + " in " +
+                         (top ? top->GetFunctionName().ToString() : "?"));
+  frame->SendProcessMessage(PID_BROWSER, message);
+}
+
 void SampleRenderer::OnContextCreated(CefRefPtr<CefBrowser> browser,
                                       CefRefPtr<CefFrame> frame,
                                       CefRefPtr<CefV8Context> context) {

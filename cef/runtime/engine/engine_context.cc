@@ -268,6 +268,8 @@ bool Context::Start(const CefMainArgs& args,
   });
   fetch_router_ = std::make_unique<FetchRouter>(this, devtools_);
   page_bridge_ = std::make_unique<PageBridge>(this, devtools_);
+  page_bridge_->set_uncaught_exception_stack_size(
+      settings.uncaught_exception_stack_size);
   if (!page_bridge_->StartRenderer(CefString(&settings.log_file).ToString())) {
     LOG(ERROR) << "Pages run without the renderer helper";
   }

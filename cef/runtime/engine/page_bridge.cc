@@ -473,6 +473,11 @@ bool PageBridge::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
     SessionContextsGone(session_id);
     return true;
   }
+  if (method == "Runtime.exceptionThrown") {
+    ReportUncaughtException(session_id,
+                            params.value("exceptionDetails", json::object()));
+    return true;
+  }
   if (method == "Runtime.bindingCalled") {
     if (JsonString(params, "name") != kBridgeBinding) {
       return false;

@@ -69,6 +69,12 @@ class PageBridge {
                        const std::string& frame_id,
                        const std::string& code);
 
+  // CefSettings.uncaught_exception_stack_size: above 0, the helper's
+  // OnUncaughtException hears of the pages' uncaught exceptions.
+  void set_uncaught_exception_stack_size(int size) {
+    uncaught_exception_stack_size_ = size;
+  }
+
   // What the bridge script of `browser`'s sessions does besides the bridge.
   void SetBrowserOptions(CefRefPtr<BrowserImpl> browser,
                          bool block_browser_shortcuts,
@@ -109,6 +115,8 @@ class PageBridge {
   void SendAnswer(int request, const nlohmann::json& answer);
   // Browser and frame methods that renderer code called on its proxies.
   void OnRendererCall(const nlohmann::json& message);
+  void ReportUncaughtException(const std::string& session_id,
+                               const nlohmann::json& details);
   std::string ScriptFor(int browser_id);
   // Re-registers the bridge script where it changed; `done` after.
   void UpdateScripts(std::function<void()> done);
@@ -135,6 +143,7 @@ class PageBridge {
   // Requests of the helper waiting for the page, with their context: a
   // context that goes fails them at once (its page may never answer).
   std::map<int, int> pending_answers_;
+  int uncaught_exception_stack_size_ = 0;
 
   int next_sync_ = 1;
   std::map<int, std::function<void()>> syncs_;

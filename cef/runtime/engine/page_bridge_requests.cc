@@ -72,6 +72,37 @@ void PageBridge::SendAnswer(int request, const json& answer) {
   SendToRenderer(message);
 }
 
+void PageBridge::ReportUncaughtException(const std::string& session_id,
+                                         const json& details) {
+  if (uncaught_exception_stack_size_ <= 0) {
+    return;
+  }
+  auto it =
+      context_ids_.find({session_id, JsonInt(details, "executionContextId")});
+  if (it == context_ids_.end()) {
+    return;
+  }
+  json frames = json::array();
+  const json stack = details.value("stackTrace", json::object());
+  const json calls = stack.value("callFrames", json::array());
+  if (calls.is_array()) {
+    for (const auto& call : calls) {
+      if (static_cast<int>(frames.size()) >= uncaught_exception_stack_size_) {
+        break;
+      }
+      frames.push_back({{"function", JsonString(call, "functionName")},
+                        {"url", JsonString(call, "url")},
+                        {"line", call.value("lineNumber", 0)},
+                        {"column", call.value("columnNumber", 0)}});
+    }
+  }
+  json error = ExceptionAnswer(details)["error"];
+  SendToRenderer({{"t", "uncaught"},
+                  {"c", it->second},
+                  {"error", error},
+                  {"stack", frames}});
+}
+
 void PageBridge::OnRendererCall(const json& message) {
   const std::string type = JsonString(message, "t");
   auto browser = context_->FindBrowser(JsonInt(message, "b"));

@@ -219,6 +219,19 @@ void RendererProcess::Handle(const json& message) {
     context->Invalidate();
   } else if (type == "call") {
     OnCall(message);
+  } else if (type == "uncaught") {
+    auto context = FindContext(JsonInt(message, "c"));
+    if (!context || !context->IsValid() || !handler_) {
+      return;
+    }
+    CefRefPtr<CefV8Exception> exception =
+        V8ExceptionImpl::FromAnswer(message.value("error", json()));
+    CefRefPtr<CefV8StackTrace> stack =
+        new V8StackTraceImpl(message.value("stack", json::array()));
+    PushCurrentContext(context);
+    handler_->OnUncaughtException(context->GetBrowser(), context->GetFrame(),
+                                  context.get(), exception, stack);
+    PopCurrentContext();
   } else if (type == "msg") {
     auto browser = FindBrowser(JsonInt(message, "b"));
     auto process_message = JsonToMessage(message.value("m", json()));

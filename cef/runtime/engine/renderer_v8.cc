@@ -581,6 +581,22 @@ CefRefPtr<CefV8Value> V8ValueImpl::ExecuteFunctionWithContext(
   return FromAnswer(*answer);
 }
 
+V8StackTraceImpl::V8StackTraceImpl(const json& frames) {
+  if (!frames.is_array()) {
+    return;
+  }
+  for (const auto& frame : frames) {
+    if (!frame.is_object()) {
+      continue;
+    }
+    // CEF counts lines and columns from 1.
+    frames_.push_back(new V8StackFrameImpl(
+        frame.value("url", std::string()),
+        frame.value("function", std::string()), frame.value("line", 0) + 1,
+        frame.value("column", 0) + 1));
+  }
+}
+
 // ----------------------------------------------------------- V8ContextImpl
 
 V8ContextImpl::V8ContextImpl(int id,

@@ -219,6 +219,55 @@ class V8ValueImpl : public CefV8Value {
   IMPLEMENT_REFCOUNTING(V8ValueImpl);
 };
 
+// The stack of an uncaught exception, as the page reported it.
+class V8StackFrameImpl : public CefV8StackFrame {
+ public:
+  V8StackFrameImpl(std::string script,
+                   std::string function,
+                   int line,
+                   int column)
+      : script_(std::move(script)),
+        function_(std::move(function)),
+        line_(line),
+        column_(column) {}
+
+  bool IsValid() override { return true; }
+  CefString GetScriptName() override { return script_; }
+  CefString GetScriptNameOrSourceURL() override { return script_; }
+  CefString GetFunctionName() override { return function_; }
+  int GetLineNumber() override { return line_; }
+  int GetColumn() override { return column_; }
+  bool IsEval() override { return false; }
+  bool IsConstructor() override { return false; }
+
+ private:
+  const std::string script_;
+  const std::string function_;
+  const int line_;
+  const int column_;
+
+  IMPLEMENT_REFCOUNTING(V8StackFrameImpl);
+};
+
+class V8StackTraceImpl : public CefV8StackTrace {
+ public:
+  // From the frames of an "uncaught" message (0-based lines and columns).
+  explicit V8StackTraceImpl(const nlohmann::json& frames);
+
+  bool IsValid() override { return true; }
+  int GetFrameCount() override { return static_cast<int>(frames_.size()); }
+  CefRefPtr<CefV8StackFrame> GetFrame(int index) override {
+    return index >= 0 && index < GetFrameCount()
+               ? frames_[static_cast<size_t>(index)]
+               : nullptr;
+  }
+
+ private:
+  std::vector<CefRefPtr<CefV8StackFrame>> frames_;
+
+  IMPLEMENT_REFCOUNTING(V8StackTraceImpl);
+};
+
 // One main-world JavaScript context of a frame.
 class V8ContextImpl : public CefV8Context {
  public:
