@@ -54,6 +54,7 @@ const char* const kCommonChecks[] = {
     "renderer_history",
     "frame_source",
     "uncaught_exception",
+    "load_request",
 };
 
 // A temporary cache folder of a run that ended without cleaning up: its

@@ -5,6 +5,7 @@
 
 #include "include/cef_app.h"
 #include "include/views/cef_browser_view.h"
+#include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
 #include "tests/cef_sample/sample_app.h"
 
@@ -109,7 +110,8 @@ class FailingHandler : public PageHandler {
 
 SampleHandler::SampleHandler(cef_runtime_style_t expected_style)
     : expected_style_(expected_style),
-      awaited_({"renderer", "popup", "read_failure", "uncaught_exception"}) {}
+      awaited_({"renderer", "popup", "read_failure", "uncaught_exception",
+                "load_request"}) {}
 
 void SampleHandler::OnAfterCreated(CefRefPtr<CefBrowser> browser) {
   CEF_REQUIRE_UI_THREAD();
@@ -188,6 +190,29 @@ CefRefPtr<CefResourceHandler> SampleHandler::GetResourceHandler(
   if (url == "https://sample.test/broken.html") {
     return new FailingHandler(kBrokenStart);
   }
+  if (url == "https://sample.test/post.html") {
+    std::string body;
+    CefPostData::ElementVector elements;
+    if (request->GetPostData()) {
+      request->GetPostData()->GetElements(elements);
+    }
+    for (const auto& element : elements) {
+      std::string bytes(element->GetBytesCount(), '\0');
+      element->GetBytes(bytes.size(), bytes.data());
+      body += bytes;
+    }
+    Check("load_request",
+          request->GetMethod() == "POST" && body == "answer=42" &&
+              request->GetHeaderByName("X-Sample") == "yes",
+          request->GetMethod().ToString() + " " + body);
+    CefRefPtr<SampleHandler> self = this;
+    CefPostTask(TID_UI, base::BindOnce(
+                            [](CefRefPtr<SampleHandler> handler) {
+                              handler->Reported("load_request");
+                            },
+                            self));
+    return new PageHandler("<title>posted</title>");
+  }
   return nullptr;
 }
 
@@ -210,8 +235,27 @@ bool SampleHandler::OnProcessMessageReceived(
   return false;
 }
 
+void SampleHandler::SendPostRequest() {
+  post_sent_ = true;
+  CefRefPtr<CefRequest> request = CefRequest::Create();
+  CefRefPtr<CefPostData> post_data = CefPostData::Create();
+  CefRefPtr<CefPostDataElement> element = CefPostDataElement::Create();
+  const std::string body = "answer=42";
+  element->SetToBytes(body.size(), body.data());
+  post_data->AddElement(element);
+  CefRequest::HeaderMap headers;
+  headers.insert({"X-Sample", "yes"});
+  request->Set("https://sample.test/post.html", "POST", post_data, headers);
+  browser_->GetMainFrame()->LoadRequest(request);
+}
+
 void SampleHandler::Reported(const std::string& what) {
   awaited_.erase(what);
+  if (awaited_.size() == 1 && awaited_.count("load_request") && !post_sent_ &&
+      browser_) {
+    SendPostRequest();
+    return;
+  }
   if (awaited_.empty() && browser_) {
     Print("DONE");
     browser_->GetHost()->CloseBrowser(true);

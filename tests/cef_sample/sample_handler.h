@@ -74,7 +74,11 @@ class SampleHandler : public CefClient,
   // Closes the browser once every awaited finding is in.
   void Reported(const std::string& what);
 
+  // The last finding: a POST navigation through CefFrame::LoadRequest.
+  void SendPostRequest();
+
   const cef_runtime_style_t expected_style_;
+  bool post_sent_ = false;
   CefRefPtr<CefBrowser> browser_;
   std::set<std::string> awaited_;
 

@@ -4,6 +4,7 @@
 #include "include/cef_urlrequest.h"
 #include "runtime/engine/browser_host_impl.h"
 #include "runtime/engine/engine_context.h"
+#include "runtime/engine/fetch_router.h"
 #include "runtime/engine/task_util.h"
 
 namespace runtime::engine {
@@ -128,9 +129,50 @@ void FrameImpl::GetText(CefRefPtr<CefStringVisitor> visitor) {
 }
 
 void FrameImpl::LoadRequest(CefRefPtr<CefRequest> request) {
-  if (request) {
-    LoadURL(request->GetURL());
+  auto b = browser();
+  if (!b || !request) {
+    return;
   }
+  const std::string url = request->GetURL().ToString();
+  FetchRouter::RequestOverride request_override;
+  request_override.method = request->GetMethod().ToString();
+  CefRequest::HeaderMap headers;
+  request->GetHeaderMap(headers);
+  for (const auto& [name, value] : headers) {
+    request_override.headers.emplace_back(name.ToString(), value.ToString());
+  }
+  if (CefRefPtr<CefPostData> post_data = request->GetPostData()) {
+    CefPostData::ElementVector elements;
+    post_data->GetElements(elements);
+    std::string body;
+    for (const auto& element : elements) {
+      if (element->GetType() != PDE_TYPE_BYTES) {
+        LOG(ERROR) << "LoadRequest sends bytes only; a file element of the "
+                      "request to "
+                   << url << " is left out";
+        continue;
+      }
+      std::string bytes(element->GetBytesCount(), '\0');
+      bytes.resize(element->GetBytes(bytes.size(), bytes.data()));
+      body += bytes;
+    }
+    request_override.body = std::move(body);
+  }
+  if ((request_override.method.empty() || request_override.method == "GET") &&
+      request_override.headers.empty() && !request_override.body) {
+    LoadURL(url);
+    return;
+  }
+  CefRefPtr<FrameImpl> self = this;
+  const std::string frame_id = id_;
+  RunOn(TID_UI, [self, frame_id, url, request_override] {
+    Context* context = Context::Get();
+    if (!context) {
+      return;
+    }
+    context->OverrideNextNavigation(frame_id, url, request_override);
+    self->LoadURL(url);
+  });
 }
 
 void FrameImpl::LoadURL(const CefString& url) {

@@ -920,6 +920,16 @@ CefRefPtr<BrowserImpl> Context::NewBrowser(CefRefPtr<CefClient> client,
   return browser;
 }
 
+void Context::OverrideNextNavigation(
+    const std::string& frame_id,
+    const std::string& url,
+    FetchRouter::RequestOverride request_override) {
+  if (fetch_router_) {
+    fetch_router_->OverrideNextNavigation(frame_id, url,
+                                          std::move(request_override));
+  }
+}
+
 CefRefPtr<BrowserImpl> Context::FindBrowser(int id) {
   std::lock_guard<std::mutex> lock(browsers_mutex_);
   auto it = browsers_.find(id);

@@ -19,6 +19,7 @@
 #include "runtime/engine/browser_impl.h"
 #include "runtime/engine/chromium_process.h"
 #include "runtime/engine/devtools_client.h"
+#include "runtime/engine/fetch_router.h"
 #include "runtime/engine/page_bridge.h"
 #include "runtime/engine/single_instance.h"
 #include "runtime/engine/views_impl.h"
@@ -27,8 +28,6 @@
 #include "runtime/keys/key_grabber.h"
 
 namespace runtime::engine {
-
-class FetchRouter;
 
 // The running engine: the Chromium child, its DevTools connection, the X
 // helper connection and every browser. Lives from CefInitialize to
@@ -67,6 +66,12 @@ class Context {
   void ShowDevTools(CefRefPtr<BrowserImpl> browser);
   void Focus(CefRefPtr<BrowserImpl> browser);
   void UpdateViewRect(CefRefPtr<BrowserImpl> browser);
+
+  // The next navigation request of the frame for `url` goes out as
+  // CefFrame::LoadRequest asked.
+  void OverrideNextNavigation(const std::string& frame_id,
+                              const std::string& url,
+                              FetchRouter::RequestOverride request_override);
 
   // Any thread.
   CefRefPtr<BrowserImpl> FindBrowser(int id);
