@@ -12,6 +12,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -103,13 +104,21 @@ TEST_P(CefSampleTest, BehavesAsCefDocuments) {
   std::filesystem::remove_all(left_over, ignored);
 
   ASSERT_TRUE(sample.WaitFor("RENDERER_CHECKS_DONE", 60s));
-  const WindowFacts facts = x_.Facts(window);
-  EXPECT_EQ(facts.wm_class, "cef_sample cef_sample");
-  if (mode.views) {
-    // The window delegate's preferred size.
-    EXPECT_NEAR(facts.width, 640, 2);
-    EXPECT_NEAR(facts.height, 480, 2);
+  // The window manager applies what the runtime asked for in its own time.
+  auto as_asked = [&](const WindowFacts& f) {
+    // Views: the window delegate's preferred size.
+    return f.wm_class == "cef_sample cef_sample" &&
+           (!mode.views ||
+            (std::abs(f.width - 640) <= 2 && std::abs(f.height - 480) <= 2));
+  };
+  WindowFacts facts = x_.Facts(window);
+  for (auto deadline = std::chrono::steady_clock::now() + 20s;
+       !as_asked(facts) && std::chrono::steady_clock::now() < deadline;
+       facts = x_.Facts(window)) {
+    std::this_thread::sleep_for(100ms);
   }
+  EXPECT_TRUE(as_asked(facts)) << "class \"" << facts.wm_class << "\", size "
+                               << facts.width << "x" << facts.height;
   // The page's focused button opens a popup on a real key press (a user
   // gesture).
   x_.PressKey("Return");
