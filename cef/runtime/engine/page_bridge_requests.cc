@@ -61,15 +61,15 @@ json EncodePrimitive(const json& remote) {
 
 }  // namespace
 
-void PageBridge::SendAnswer(int request, const json& answer) {
+void PageBridge::SendAnswer(int browser_id, int request, const json& answer) {
   // Answered already when its context went.
-  if (pending_answers_.erase(request) == 0) {
+  if (pending_answers_.erase({browser_id, request}) == 0) {
     return;
   }
   json message = answer;
   message["t"] = "answer";
   message["rq"] = request;
-  SendToRenderer(message);
+  SendToRenderer(browser_id, message);
 }
 
 void PageBridge::ReportUncaughtException(const std::string& session_id,
@@ -96,26 +96,31 @@ void PageBridge::ReportUncaughtException(const std::string& session_id,
                         {"column", call.value("columnNumber", 0)}});
     }
   }
+  auto context = contexts_.find(it->second);
+  if (context == contexts_.end()) {
+    return;
+  }
   json error = ExceptionAnswer(details)["error"];
-  SendToRenderer({{"t", "uncaught"},
-                  {"c", it->second},
-                  {"error", error},
-                  {"stack", frames}});
+  SendToRenderer(context->second.browser_id, {{"t", "uncaught"},
+                                              {"c", it->second},
+                                              {"error", error},
+                                              {"stack", frames}});
 }
 
-void PageBridge::OnRendererCall(const json& message) {
+void PageBridge::OnRendererCall(int browser_id, const json& message) {
   const std::string type = JsonString(message, "t");
-  auto browser = context_->FindBrowser(JsonInt(message, "b"));
+  // A helper speaks for its own browser only.
+  auto browser = context_->FindBrowser(browser_id);
   const bool open = browser && browser->state() == BrowserImpl::State::kOpen;
   if (type == "browser_state") {
-    pending_answers_[JsonInt(message, "rq")] = 0;
+    pending_answers_[{browser_id, JsonInt(message, "rq")}] = 0;
     json state = json::object();
     if (open) {
       state["back"] = browser->CanGoBack();
       state["forward"] = browser->CanGoForward();
       state["loading"] = browser->IsLoading();
     }
-    SendAnswer(JsonInt(message, "rq"), {{"v", state}});
+    SendAnswer(browser_id, JsonInt(message, "rq"), {{"v", state}});
     return;
   }
   if (!open) {
@@ -153,26 +158,30 @@ void PageBridge::OnRendererCall(const json& message) {
   }
 }
 
-void PageBridge::AnswerRequest(const json& message) {
+void PageBridge::AnswerRequest(int browser_id, const json& message) {
   const int request = JsonInt(message, "rq");
   const std::string type = JsonString(message, "t");
-  pending_answers_[request] = JsonInt(message, "c");
+  pending_answers_[{browser_id, request}] = JsonInt(message, "c");
   auto it = contexts_.find(JsonInt(message, "c"));
-  if (it == contexts_.end()) {
-    SendAnswer(request, ErrorAnswer("The context is gone"));
+  // A helper speaks for its own browser's contexts only.
+  if (it == contexts_.end() || it->second.browser_id != browser_id) {
+    SendAnswer(browser_id, request, ErrorAnswer("The context is gone"));
     return;
   }
   const ContextInfo info = it->second;
   auto devtools = devtools_;
   // A value the bridge script encoded in the page (returnByValue).
-  auto answer_by_value = [this, request](const DevToolsReply& reply) {
+  auto answer_by_value = [this, browser_id,
+                          request](const DevToolsReply& reply) {
     if (!reply.ok) {
-      SendAnswer(request, ErrorAnswer(reply.error));
+      SendAnswer(browser_id, request, ErrorAnswer(reply.error));
     } else if (reply.result.contains("exceptionDetails")) {
-      SendAnswer(request, ExceptionAnswer(reply.result["exceptionDetails"]));
+      SendAnswer(browser_id, request,
+                 ExceptionAnswer(reply.result["exceptionDetails"]));
     } else {
-      SendAnswer(request, {{"v", reply.result.value("result", json::object())
-                                     .value("value", json())}});
+      SendAnswer(browser_id, request,
+                 {{"v", reply.result.value("result", json::object())
+                            .value("value", json())}});
     }
   };
   if (type == "call" || type == "get") {
@@ -206,21 +215,21 @@ void PageBridge::AnswerRequest(const json& message) {
        {"contextId", info.execution_context_id},
        {"silent", true}},
       info.session_id,
-      [this, request, info, devtools,
+      [this, browser_id, request, info, devtools,
        answer_by_value](const DevToolsReply& reply) {
         if (!reply.ok) {
-          SendAnswer(request, ErrorAnswer(reply.error));
+          SendAnswer(browser_id, request, ErrorAnswer(reply.error));
           return;
         }
         if (reply.result.contains("exceptionDetails")) {
-          SendAnswer(request,
+          SendAnswer(browser_id, request,
                      ExceptionAnswer(reply.result["exceptionDetails"]));
           return;
         }
         const json remote = reply.result.value("result", json::object());
         const std::string object_id = JsonString(remote, "objectId");
         if (object_id.empty()) {
-          SendAnswer(request, {{"v", EncodePrimitive(remote)}});
+          SendAnswer(browser_id, request, {{"v", EncodePrimitive(remote)}});
           return;
         }
         devtools->Send(

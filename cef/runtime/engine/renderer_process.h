@@ -28,7 +28,8 @@ class RendererFrame;
 // The channel carries NUL-terminated JSON messages. Browser to renderer:
 //   {"t":"browser", "b":id, "popup":bool}            a browser exists
 //   {"t":"browser_gone", "b":id}
-//   {"t":"context", "b":id, "c":ctx, "frame":{...}}  a main-world context
+//   {"t":"context", "b":id, "c":ctx, "origin":text, "frame":{...}}
+//                                           a main-world context
 //   {"t":"context_gone", "c":ctx}
 //   {"t":"call", "c":ctx, "k":key, "a":[...], "tk":token}
 //                                           the page called a global function
@@ -37,8 +38,13 @@ class RendererFrame;
 // Renderer to browser:
 //   {"t":"ready"}
 //   {"t":"install", "c":ctx, "k":key, "v":value}   a global property set
+//   {"t":"install", "c":ctx, "k":key, "fn":true, "check":kind, "returns":b}
+//                                           a native function set
+//   {"t":"returns", "k":key, "value":bool}  whether it gave back a value
 //   {"t":"invoke", "c":ctx, "h":handle, "a":[...]}  call a page function
 //   {"t":"eval", "c":ctx, "code":text}
+//   {"t":"unanswered", "c":ctx, "tk":token}  a call that no function took
+//   {"t":"done", "c":ctx, "tk":token}        the query of that call is over
 // Requests that wait for their answer {"t":"answer", "rq":n, ...}:
 //   {"t":"evaluate", "rq":n, "c":ctx, "code":text, "url":u, "line":l}
 //   {"t":"call", "rq":n, "c":ctx, "h":handle, "this":handle, "a":[...]}
