@@ -65,8 +65,9 @@ class PageServer:
     127.0.0.1. GET /report?<query> puts the query's fields (a dict) on
     `reports`."""
 
-    def __init__(self, work, page):
+    def __init__(self, work, page, headers=None):
         self.page = page
+        self.headers = headers or {}
         self.reports = queue.Queue()
         cert = os.path.join(work, "cert.pem")
         key = os.path.join(work, "key.pem")
@@ -100,6 +101,8 @@ class PageServer:
                 self.send_header("Content-Type", kind)
                 self.send_header("Content-Length", str(len(body)))
                 self.send_header("Cache-Control", "no-store")
+                for name, value in server.headers.items():
+                    self.send_header(name, value)
                 self.end_headers()
                 self.wfile.write(body)
 
