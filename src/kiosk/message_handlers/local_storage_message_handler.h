@@ -19,7 +19,8 @@
 // unless its change time shows that it has not changed since. A value is
 // written to a temporary file in a folder of its own inside the storage folder,
 // synced, and then renamed over the key's file, so a key always holds a whole
-// value.
+// value. What a write that never finished left there is removed by the first
+// command.
 class LocalStorageMessageHandler : public JsonMessageHandler {
  public:
   using JsonMessageHandler::OnQuery;
@@ -93,6 +94,7 @@ class LocalStorageMessageHandler : public JsonMessageHandler {
     bool reusable = false;
   };
   Listing listing_;
+  bool write_folder_swept_ = false;
 };
 
 #endif  // SRC_KIOSK_MESSAGE_HANDLERS_LOCAL_STORAGE_MESSAGE_HANDLER_H_
