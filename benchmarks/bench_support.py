@@ -184,12 +184,13 @@ class Sandbox:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
-def start(args, env, log_path):
-    """Starts a program in a session of its own; (start time ms, process)."""
+def start(args, env, log_path, cwd):
+    """Starts a program in a session of its own, in the working folder `cwd`
+    (where a kiosk program writes its log file); (start time ms, process)."""
     log = open(log_path, "ab")
     t0 = now_ms()
     process = subprocess.Popen(args, env=env, stdout=log, stderr=log,
-                               stdin=subprocess.DEVNULL,
+                               stdin=subprocess.DEVNULL, cwd=cwd,
                                start_new_session=True)
     log.close()
     return t0, process

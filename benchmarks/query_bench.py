@@ -114,7 +114,8 @@ def main():
 
     log = os.path.join(work, "kiosk.log")
     _, process = bs.start([program, "--remote-debugging-port=0"] +
-                          server.resolver_switches(host), sandbox.env, log)
+                          server.resolver_switches(host), sandbox.env, log,
+                          sandbox.root)
     raw = subprocess.Popen(
         [helper, "--port-file=" + os.path.join(app_data, "cache",
                                                 "DevToolsActivePort"),

@@ -63,7 +63,7 @@ def run_once(side, server, watcher, work):
     server.drain()
     watcher.arm()
     t0, process = bs.start(side.args(server, sandbox), sandbox.env,
-                           os.path.join(work, "output.log"))
+                           os.path.join(work, "output.log"), sandbox.root)
     try:
         report = server.next_report(LIMIT_S)
         if report and "t" in report:
