@@ -84,6 +84,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=10)
     parser.add_argument("--per-round", type=int, default=1000)
     options = parser.parse_args()
+    options.build = os.path.abspath(options.build)
     bs.require_tools("openssl")
 
     program = os.path.join(options.build, "src", "kiosk", options.program)

@@ -95,6 +95,7 @@ def main():
     parser.add_argument("--programs", default="kiosk-build-a,kiosk-linux,"
                         "kiosk-linux-dconf")
     options = parser.parse_args()
+    options.build = os.path.abspath(options.build)
     bs.require_tools("openssl", "dbus-daemon", "dbus-send")
 
     programs = os.path.join(options.build, "src", "kiosk")
