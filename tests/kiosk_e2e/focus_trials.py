@@ -17,7 +17,7 @@ import subprocess
 import time
 
 import xdesk
-from focus_watch import FocusWatch
+from xwatch import XWatch
 
 KINDS = ("wm_activation", "refused_popup", "new_window", "repeated")
 
@@ -113,7 +113,7 @@ class Trials:
     def __init__(self, run, window):
         self.run = run
         self.window = window
-        self.watch = FocusWatch()
+        self.watch = XWatch()
         self.other = None
 
     def close(self):

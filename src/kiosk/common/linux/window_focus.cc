@@ -13,6 +13,8 @@ namespace {
 // EWMH: the request comes from a pager, i.e. from the user; window managers
 // honour it without their focus-stealing prevention.
 constexpr long kSourcePager = 2;
+// _NET_WM_DESKTOP of a window shown on every workspace.
+constexpr unsigned long kAllWorkspaces = 0xFFFFFFFF;
 // No window is nested deeper than this below the root window.
 constexpr int kMaxDepth = 64;
 
@@ -30,25 +32,42 @@ constexpr int kMaxDepth = 64;
   return parent;
 }
 
-std::vector<::Window> WindowListProperty(::Display* display,
-                                         ::Window window,
-                                         ::Atom property) {
-  std::vector<::Window> windows;
+// The 32-bit items of |property| on |window| when it has |type|; empty
+// otherwise.
+std::vector<unsigned long> ListProperty(::Display* display,
+                                        ::Window window,
+                                        ::Atom property,
+                                        ::Atom wanted_type) {
+  std::vector<unsigned long> items;
   ::Atom type = 0;
   int format = 0;
   unsigned long count = 0;
   unsigned long after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, window, property, 0, 65536, False, XA_WINDOW,
-                         &type, &format, &count, &after, &data) == Success &&
+  if (XGetWindowProperty(display, window, property, 0, 65536, False,
+                         wanted_type, &type, &format, &count, &after,
+                         &data) == Success &&
       data) {
-    if (type == XA_WINDOW && format == 32) {
-      const auto* items = reinterpret_cast<const unsigned long*>(data);
-      windows.assign(items, items + count);
+    if (type == wanted_type && format == 32) {
+      // Xlib hands 32-bit items over as longs.
+      const auto* values = reinterpret_cast<const unsigned long*>(data);
+      items.assign(values, values + count);
     }
     XFree(data);
   }
-  return windows;
+  return items;
+}
+
+std::vector<::Window> WindowListProperty(::Display* display,
+                                         ::Window window,
+                                         ::Atom property) {
+  return ListProperty(display, window, property, XA_WINDOW);
+}
+
+std::vector<unsigned long> CardinalListProperty(::Display* display,
+                                                ::Window window,
+                                                ::Atom property) {
+  return ListProperty(display, window, property, XA_CARDINAL);
 }
 
 }  // namespace
@@ -60,6 +79,7 @@ WindowFocus::WindowFocus(::Display* display)
       client_list_stacking_(
           XInternAtom(display, "_NET_CLIENT_LIST_STACKING", False)),
       current_desktop_(XInternAtom(display, "_NET_CURRENT_DESKTOP", False)),
+      wm_desktop_(XInternAtom(display, "_NET_WM_DESKTOP", False)),
       restack_window_(XInternAtom(display, "_NET_RESTACK_WINDOW", False)),
       time_property_(XInternAtom(display, "_KIOSK_SERVER_TIME", False)) {
   // This connection selects nothing else on the root window.
@@ -112,6 +132,16 @@ bool WindowFocus::HasFocus(::Window window) const {
 }
 
 bool WindowFocus::IsOnTop(::Window window) const {
+  // A window manager may keep a window of another workspace mapped and
+  // focused while it shows none of it.
+  const std::vector<unsigned long> workspace =
+      CardinalListProperty(display_, window, wm_desktop_);
+  const std::vector<unsigned long> current =
+      CardinalListProperty(display_, root_, current_desktop_);
+  if (!workspace.empty() && !current.empty() &&
+      workspace[0] != kAllWorkspaces && workspace[0] != current[0]) {
+    return false;
+  }
   const std::vector<::Window> stacking =
       WindowListProperty(display_, root_, client_list_stacking_);
   for (::Window listed : stacking) {

@@ -36,8 +36,10 @@ class WindowFocus {
 
   // The focus is on |window| or on a window inside it.
   bool HasFocus(::Window window) const;
-  // No window that the window manager lists is stacked above |window|.
-  // True when the window manager lists no stacking order, or not |window|.
+  // |window| is on the current workspace (or on all), and no window that
+  // the window manager lists is stacked above it. What the window manager
+  // does not tell (no workspaces, no stacking order, |window| not listed)
+  // counts as on top.
   bool IsOnTop(::Window window) const;
 
   // Gives |window| the focus and raises it, and asks the window manager to
@@ -59,6 +61,7 @@ class WindowFocus {
   const ::Atom active_window_;
   const ::Atom client_list_stacking_;
   const ::Atom current_desktop_;
+  const ::Atom wm_desktop_;
   const ::Atom restack_window_;
   const ::Atom time_property_;
 };
