@@ -640,14 +640,17 @@ CASES = {
 }
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+def main(cases=None, description=None):
+    """Runs the named cases of |cases| (this file's own by default)."""
+    cases = cases or CASES
+    parser = argparse.ArgumentParser(
+        description=(description or __doc__).split("\n\n")[0])
     parser.add_argument("--program", required=True)
     parser.add_argument("--keep", action="store_true",
                         help="keep the run folders")
-    parser.add_argument("cases", nargs="+", choices=sorted(CASES) + ["all"])
+    parser.add_argument("cases", nargs="+", choices=sorted(cases) + ["all"])
     args = parser.parse_args()
-    names = sorted(CASES) if "all" in args.cases else args.cases
+    names = sorted(cases) if "all" in args.cases else args.cases
 
     passed = failed = 0
     missing = xdesk.missing_tools()
@@ -662,7 +665,7 @@ def main():
         return 1
 
     for name in names:
-        function, options = CASES[name]
+        function, options = cases[name]
         print("case %s" % name)
         c = Checks(name)
         run = None
