@@ -5,6 +5,8 @@ tests/kiosk_e2e/focus_trials.py), on the display that DISPLAY names.
 
   focus_steals.py --program build/default/src/kiosk/kiosk-linux [--tries N]
 
+benchmarks/desktop/focus_steals.sh runs it under openbox and under mutter.
+
 Prints one line per try and one summary line per kind:
   <kind>: <tries> tries, <n> held > 0.5 s, <n> not on top, longest away <s>"""
 

@@ -240,7 +240,8 @@ def case_lockdown(run, c):
 
 def case_wm_bindings(run, c):
     """None of the window manager's bindings on the focused window or on the
-    workspaces closes, moves, shrinks or hides the kiosk window."""
+    workspaces, nor a minimise request, closes, moves, shrinks or hides the
+    kiosk window."""
     window = start_kiosk(run)
     watch = XWatch()
     try:
@@ -263,6 +264,14 @@ def case_wm_bindings(run, c):
                     "(%r, was %r)" % (after, shape))
             # Ends a window menu or a keyboard move that stayed open.
             xdesk.key("Escape")
+        # A task bar's minimise request.
+        xdesk.minimize_window(window)
+        time.sleep(0.5)
+        xdesk.wait_for(lambda: kiosk_shape(window, watch) == shape,
+                       SETTLE_SECONDS, interval=0.25)
+        c.check("a minimise request leaves the kiosk window as it was",
+                kiosk_shape(window, watch) == shape,
+                "(%r, was %r)" % (kiosk_shape(window, watch), shape))
     finally:
         watch.close()
     c.check("the page answers on",
