@@ -8,7 +8,6 @@ mutter in a desktop session whose settings the kiosk shares).
 
   desktop_e2e.py --program build/.../kiosk-linux CASE [CASE...]"""
 
-import os
 import re
 import subprocess
 import sys

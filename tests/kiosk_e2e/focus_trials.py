@@ -12,7 +12,6 @@ Kinds of tries:
   new_window     a new top-level window (xmessage) is mapped
   repeated       another window is activated several times in a row"""
 
-import os
 import subprocess
 import time
 
