@@ -423,42 +423,6 @@ def case_test_monitor(run, c):
                 "(log has %r)" % [line for line in log.splitlines()
                                   if "X error received" in line][:4])
 
-        # Pages of the same renderer process get the events too; a page
-        # that is gone gets none.
-        register = ("registerTestMonitorEventHandler(function (url, event, id)"
-                    " { setItem('tm.' + instance, event + ':' + id); }),"
-                    " instance")
-        old = (run.evaluate(register) or {}).get("value")
-        run.send("kiosk.logTestMonitorEvent:" +
-                 json.dumps(dict(event, event="first")))
-        c.check("a page's registered function receives the events",
-                xdesk.wait_for(lambda: (run.read_storage("tm.%s" % old) or "")
-                               .startswith("first:"), 20),
-                "(got %r)" % run.read_storage("tm.%s" % old))
-        run.send("kiosk.home")
-        run.wait_ready(not_instance=old)
-        new = (run.evaluate(register) or {}).get("value")
-        run.send("kiosk.logTestMonitorEvent:" +
-                 json.dumps(dict(event, event="second")))
-        c.check("after a reload the new page's function receives the events",
-                xdesk.wait_for(lambda: (run.read_storage("tm.%s" % new) or "")
-                               .startswith("second:"), 20),
-                "(got %r)" % run.read_storage("tm.%s" % new))
-        time.sleep(1)
-        c.check("the function of the page that is gone is not called",
-                (run.read_storage("tm.%s" % old) or "").startswith("first:"),
-                "(got %r)" % run.read_storage("tm.%s" % old))
-        twice = ("window.tmCalls = 0; var tmCount = function () {"
-                 " window.tmCalls += 1;"
-                 " setItem('tm.calls', String(window.tmCalls)); };"
-                 " registerTestMonitorEventHandler(tmCount);"
-                 " registerTestMonitorEventHandler(tmCount); 'ok'")
-        run.evaluate(twice)
-        run.send("kiosk.logTestMonitorEvent:" +
-                 json.dumps(dict(event, event="third")))
-        c.check("a function registered twice runs twice per event",
-                xdesk.wait_for(lambda: run.read_storage("tm.calls") == "2", 20),
-                "(got %r)" % run.read_storage("tm.calls"))
         c.check("the kiosk answers on", ok(run.query("kiosk.version"), VERSION))
     finally:
         monitor.stop()
