@@ -103,8 +103,21 @@ TEST_F(WindowFocusTest, FocusOnAWindowInsideTheKioskWindowIsTheKiosks) {
       XCreateSimpleWindow(display, kiosk_window_, 10, 10, 50, 50, 0, 0, 0);
   XMapWindow(display, inner);
   XSync(display, False);
-  XSetInputFocus(display, inner, RevertToParent, CurrentTime);
-  XSync(display, False);
+  // The window manager may still be finishing the activation of SetUp:
+  // focus the inner window until it holds the focus.
+  ASSERT_TRUE(XClient::WaitUntil(
+      [&] {
+        ::Window focus = 0;
+        int revert_to = 0;
+        XGetInputFocus(display, &focus, &revert_to);
+        if (focus != inner) {
+          XSetInputFocus(display, inner, RevertToParent, CurrentTime);
+          XSync(display, False);
+          return false;
+        }
+        return true;
+      },
+      kBound));
   EXPECT_TRUE(focus_->HasFocus(kiosk_window_));
 }
 
