@@ -134,6 +134,7 @@ class Context {
                        const std::string& error_text,
                        bool canceled,
                        const std::string& url);
+  void StartZoomExtension();
   void AttachZoomWorker(const std::string& target_id);
   void ApplyZoom(CefRefPtr<BrowserImpl> browser, int attempt);
   std::vector<std::string> ChromiumArguments(const std::string& app_url);
@@ -166,7 +167,8 @@ class Context {
   std::vector<CefRefPtr<BrowserImpl>> awaiting_x_window_;
   std::set<unsigned long> claimed_x_windows_;
 
-  // Zoom extension.
+  // Zoom extension: loaded when a page is first zoomed.
+  bool zoom_extension_started_ = false;
   std::string zoom_extension_id_;
   std::string zoom_session_;
   std::vector<std::function<void()>> zoom_waiting_;
