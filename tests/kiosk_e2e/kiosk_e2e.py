@@ -631,9 +631,11 @@ CASES = {
 }
 
 
-def main(cases=None):
+def main(cases=None, description=None):
+    """Runs the named cases of |cases| (this file's own by default)."""
     cases = cases or CASES
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser = argparse.ArgumentParser(
+        description=(description or __doc__).split("\n\n")[0])
     parser.add_argument("--program", required=True)
     parser.add_argument("--keep", action="store_true",
                         help="keep the run folders")
