@@ -21,9 +21,13 @@
 #include "runtime/engine/devtools_pipe.h"
 #include "runtime/engine/fd_watch.h"
 #include "runtime/engine/fetch_router.h"
+#include "runtime/engine/file_dialogs.h"
+#include "runtime/engine/foreign_targets.h"
 #include "runtime/engine/json_fields.h"
 #include "runtime/engine/net_errors.h"
 #include "runtime/engine/page_bridge.h"
+#include "runtime/engine/page_fullscreen.h"
+#include "runtime/engine/profile_permissions.h"
 #include "runtime/engine/task_util.h"
 #include "runtime/engine/views_impl.h"
 #include "runtime/engine/zoom_extension.h"
@@ -220,6 +224,11 @@ bool Context::Start(const CefMainArgs& args,
   // A write to Chromium after it died must fail, not kill us.
   signal(SIGPIPE, SIG_IGN);
 
+  // Without a permission handler, prompts and device choosers never show.
+  if (std::string error; !DenyPermissionsInProfile(cache_path_, &error)) {
+    LOG(ERROR) << "Cannot deny permission requests: " << error;
+  }
+
   const std::string extension_folder = cache_path_ + "/RuntimeZoom";
   if (!WriteZoomExtension(extension_folder)) {
     LOG(WARNING) << "Cannot write the zoom extension; zoom will not work";
@@ -247,6 +256,7 @@ bool Context::Start(const CefMainArgs& args,
     OnEvent(method, params, session_id);
   });
   fetch_router_ = std::make_unique<FetchRouter>(this, devtools_);
+  file_dialogs_ = std::make_unique<FileDialogs>(devtools_);
   page_bridge_ = std::make_unique<PageBridge>(this, devtools_);
   if (!page_bridge_->StartRenderer(CefString(&settings.log_file).ToString())) {
     LOG(ERROR) << "Pages run without the renderer helper";
@@ -264,7 +274,14 @@ bool Context::Start(const CefMainArgs& args,
                                           }
                                         }
                                       },
-                                      nullptr});
+                                      nullptr,
+                                      [this](XWindowId window) {
+                                        for (auto& w : windows_) {
+                                          if (w->x_window() == window) {
+                                            w->OnWmStateChanged();
+                                          }
+                                        }
+                                      }});
     WatchFd(x_.fd(), [this] { OnXReadable(); });
     watched_fds_.push_back(x_.fd());
   } else {
@@ -503,8 +520,14 @@ void Context::OnTargetCreated(const json& info) {
     }
     return;
   }
-  if (type != "page") {
+  if (type != "page" || JsonString(info, "subtype") == "prerender") {
     return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(browsers_mutex_);
+    if (target_browsers_.count(target_id)) {
+      return;
+    }
   }
   if (!ready_ && placeholder_target_.empty() && url == kPlaceholderUrl) {
     placeholder_target_ = target_id;
@@ -533,7 +556,20 @@ void Context::OnTargetCreated(const json& info) {
     }
     if (opener_browser) {
       OnPopupTarget(opener_browser, info);
+      return;
     }
+  }
+  if (devtools_shown_ && url.starts_with("devtools://")) {
+    return;
+  }
+  CloseForeignTargets(foreign_targets_.Unclaimed(target_id));
+}
+
+void Context::CloseForeignTargets(const std::vector<std::string>& targets) {
+  for (const std::string& target_id : targets) {
+    LOG(WARNING) << "Closing a page that no browser of the program opened ("
+                 << target_id << ")";
+    devtools_->Send("Target.closeTarget", {{"targetId", target_id}});
   }
 }
 
@@ -567,6 +603,7 @@ void Context::OnPopupTarget(CefRefPtr<BrowserImpl> opener, const json& info) {
 }
 
 void Context::OnTargetDestroyed(const std::string& target_id) {
+  foreign_targets_.Destroyed(target_id);
   if (target_id == placeholder_target_) {
     placeholder_target_.clear();
     placeholder_claimed_ = true;
@@ -641,9 +678,18 @@ void Context::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
   const int browser_id = browser->GetIdentifier();
   const bool committed = committed_browsers_.count(browser_id) > 0;
   if (method == "Runtime.bindingCalled") {
-    if (JsonString(params, "name") == kTitleBinding && committed) {
+    const std::string name = JsonString(params, "name");
+    if (name == kTitleBinding && committed) {
       ReportTitle(browser, JsonString(params, "payload"));
+    } else if (name == kPageFullscreenBinding) {
+      if (BrowserViewImpl* view = browser->view()) {
+        if (WindowImpl* window = view->window()) {
+          window->OnPageFullscreenChanged();
+        }
+      }
     }
+  } else if (method == "Page.fileChooserOpened") {
+    file_dialogs_->OnFileChooserOpened(browser, session_id, params);
   } else if (method == "Page.frameAttached") {
     const std::string frame_id = JsonString(params, "frameId");
     browser->GetOrCreateFrame(frame_id, JsonString(params, "parentFrameId"));
@@ -835,6 +881,7 @@ void Context::RemoveWindow(WindowImpl* window) {
 }
 
 void Context::CreateWindowless(CefRefPtr<BrowserImpl> browser) {
+  foreign_targets_.CreationStarted();
   devtools_->Send(
       "Target.createTarget",
       {{"url", "about:blank"}, {"hidden", true}, {"background", true}}, "",
@@ -843,6 +890,11 @@ void Context::CreateWindowless(CefRefPtr<BrowserImpl> browser) {
           return;
         }
         const std::string target_id = JsonString(reply.result, "targetId");
+        if (reply.ok && !target_id.empty()) {
+          std::lock_guard<std::mutex> lock(browsers_mutex_);
+          target_browsers_[target_id] = browser->GetIdentifier();
+        }
+        CloseForeignTargets(foreign_targets_.CreationFinished(target_id));
         if (!reply.ok || target_id.empty()) {
           LOG(ERROR) << "Cannot create a windowless browser: " << reply.error;
           std::lock_guard<std::mutex> lock(browsers_mutex_);
@@ -991,6 +1043,7 @@ void Context::AttachBrowser(CefRefPtr<BrowserImpl> browser,
           std::lock_guard<std::mutex> lock(browsers_mutex_);
           session_browsers_[session_id] = browser->GetIdentifier();
         }
+        file_dialogs_->PrepareSession(browser, session_id);
         std::vector<std::pair<std::string, json>> commands = {
             {"Page.enable", json::object()},
             {"Runtime.enable", json::object()},
@@ -999,6 +1052,9 @@ void Context::AttachBrowser(CefRefPtr<BrowserImpl> browser,
             {"Runtime.addBinding", {{"name", kTitleBinding}}},
             {"Page.addScriptToEvaluateOnNewDocument",
              {{"source", kTitleScript}}},
+            {"Runtime.addBinding", {{"name", kPageFullscreenBinding}}},
+            {"Page.addScriptToEvaluateOnNewDocument",
+             {{"source", kPageFullscreenScript}}},
         };
         auto remaining = std::make_shared<size_t>(commands.size());
         auto prepared = [this, browser, session_id, done] {
@@ -1307,6 +1363,7 @@ void Context::ShowDevTools(CefRefPtr<BrowserImpl> browser) {
   if (browser->target_id().empty()) {
     return;
   }
+  devtools_shown_ = true;
   devtools_->Send("Target.openDevTools", {{"targetId", browser->target_id()}},
                   "", [](const DevToolsReply& reply) {
                     if (!reply.ok) {
@@ -1328,6 +1385,7 @@ void Context::Focus(CefRefPtr<BrowserImpl> browser) {
 void Context::AddSession(const std::string& session_id,
                          CefRefPtr<BrowserImpl> browser,
                          const std::string& frame_id) {
+  file_dialogs_->PrepareSession(browser, session_id);
   std::lock_guard<std::mutex> lock(browsers_mutex_);
   session_browsers_[session_id] = browser->GetIdentifier();
   if (!frame_id.empty()) {

@@ -18,6 +18,7 @@
 #include "runtime/engine/browser_impl.h"
 #include "runtime/engine/chromium_process.h"
 #include "runtime/engine/devtools_client.h"
+#include "runtime/engine/foreign_targets.h"
 #include "runtime/engine/page_bridge.h"
 #include "runtime/engine/single_instance.h"
 #include "runtime/engine/views_impl.h"
@@ -27,6 +28,7 @@
 namespace runtime::engine {
 
 class FetchRouter;
+class FileDialogs;
 
 // The running engine: the Chromium child, its DevTools connection, the X
 // helper connection and every browser. Lives from CefInitialize to
@@ -105,6 +107,8 @@ class Context {
   void OnTargetInfoChanged(const nlohmann::json& info);
   void ReportTitle(CefRefPtr<BrowserImpl> browser, const std::string& title);
   void OnPopupTarget(CefRefPtr<BrowserImpl> opener, const nlohmann::json& info);
+  // Closes page targets that no browser of the program stands for.
+  void CloseForeignTargets(const std::vector<std::string>& targets);
 
   void InitializeBrowserLevel();
   void OnReady();
@@ -147,6 +151,7 @@ class Context {
   std::unique_ptr<ChromiumProcess> chromium_;
   std::shared_ptr<DevToolsClient> devtools_;
   std::unique_ptr<FetchRouter> fetch_router_;
+  std::unique_ptr<FileDialogs> file_dialogs_;
   std::unique_ptr<PageBridge> page_bridge_;
   XWindows x_;
   std::vector<int> watched_fds_;
@@ -165,6 +170,10 @@ class Context {
   // Browsers waiting for their X window, oldest first.
   std::vector<CefRefPtr<BrowserImpl>> awaiting_x_window_;
   std::set<unsigned long> claimed_x_windows_;
+
+  ForeignTargets foreign_targets_;
+  // Developer tools windows are the program's own once it asked for one.
+  bool devtools_shown_ = false;
 
   // Zoom extension.
   std::string zoom_extension_id_;
