@@ -38,6 +38,7 @@ const std::vector<std::string>& DeniedContentSettings() {
       "geolocation",
       "notifications",
       "clipboard",
+      "midi",
       "midi_sysex",
       "idle_detection",
       "local_fonts",
