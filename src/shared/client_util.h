@@ -13,7 +13,8 @@ namespace shared {
 int XErrorHandlerImpl(Display* display, XErrorEvent* event);
 
 // Writes |title| into the _NET_WM_NAME and WM_NAME properties of the
-// browser's X window. Does not flush the runtime's X connection.
+// browser's X window; does nothing for a browser without one. Does not flush
+// the runtime's X connection.
 void PlatformTitleChange(scoped_refptr<CefBrowser> browser,
                          const CefStringBase<CefStringTraitsUTF16>& title);
 

@@ -27,6 +27,10 @@ void PlatformTitleChange(scoped_refptr<CefBrowser> browser,
 
   ::Display* display = cef_get_xdisplay();
   ::Window window = browser->GetHost()->GetWindowHandle();
+  // A windowless browser has no X window to name.
+  if (!display || window == 0) {
+    return;
+  }
 
   const char* kAtoms[] = {"_NET_WM_NAME", "UTF8_STRING"};
   Atom atoms[2];

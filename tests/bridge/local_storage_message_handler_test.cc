@@ -5,11 +5,13 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -315,6 +317,61 @@ TEST_F(LocalStorageTest, KeyThatNamesAFolderIsNeverAValue) {
   EXPECT_EQ(ReadFile(storage_ / "dir" / "inner"), "x");
 }
 
+// Only a regular file holds a value. Opening or reading anything else could
+// block the UI thread (a FIFO without a writer) or never end (/dev/zero).
+struct SpecialEntryCase {
+  std::string name;
+  void (*make)(const fs::path& key);
+};
+
+class SpecialEntryTest : public LocalStorageTest,
+                         public testing::WithParamInterface<SpecialEntryCase> {
+};
+
+TEST_P(SpecialEntryTest, GetItemAnswers1201AtOnce) {
+  fs::create_directories(storage_);
+  GetParam().make(storage_ / "k");
+  EXPECT_EQ(Send("storage.getItem:\"k\""),
+            Failure(1201, "Error opening file: " + (storage_ / "k").string()));
+  // Still a key, and the store answers on.
+  EXPECT_EQ(Keys(), std::vector<std::string>{"k"});
+  EXPECT_EQ(Send(SetItem("k", "v")), Success("true"));
+  EXPECT_EQ(Send("storage.getItem:\"k\""), Success("\"v\""));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries,
+    SpecialEntryTest,
+    testing::Values(SpecialEntryCase{"Fifo",
+                                     [](const fs::path& key) {
+                                       ASSERT_EQ(mkfifo(key.c_str(), 0600), 0);
+                                     }},
+                    SpecialEntryCase{"LinkToFifo",
+                                     [](const fs::path& key) {
+                                       const fs::path fifo =
+                                           key.parent_path() / ".." / "f";
+                                       ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+                                       fs::create_symlink(fifo, key);
+                                     }},
+                    SpecialEntryCase{"LinkToDevZero",
+                                     [](const fs::path& key) {
+                                       fs::create_symlink("/dev/zero", key);
+                                     }},
+                    SpecialEntryCase{"LinkToDevNull",
+                                     [](const fs::path& key) {
+                                       fs::create_symlink("/dev/null", key);
+                                     }}),
+    [](const testing::TestParamInfo<SpecialEntryCase>& info) {
+      return info.param.name;
+    });
+
+TEST_F(LocalStorageTest, GetItemReadsThroughALinkToAFile) {
+  fs::create_directories(storage_);
+  WriteFile(root_ / "target", "linked");
+  fs::create_symlink(root_ / "target", storage_ / "k");
+  EXPECT_EQ(Send("storage.getItem:\"k\""), Success("\"linked\""));
+}
+
 TEST_F(LocalStorageTest, SetItemReplacesALinkRatherThanWritingThroughIt) {
   fs::create_directory(storage_);
   WriteFile(root_ / "target", "outside");
@@ -378,6 +435,49 @@ TEST_F(LocalStorageTest, FileInTheWayOfTheWriteFolderFailsTheWrite) {
   EXPECT_EQ(Send(SetItem("k", "new")),
             Failure(1201, "Error opening file: " + (storage_ / "k").string()));
   EXPECT_EQ(ReadFile(storage_ / "k"), "old");
+}
+
+// Files of writes that never finished (the kiosk was killed during one) are
+// removed by the first command; a write another running process may still
+// be making is left to it.
+TEST_F(LocalStorageTest, FirstCommandSweepsWhatUnfinishedWritesLeft) {
+  const fs::path writes = storage_ / ".storage-writes";
+  fs::create_directories(writes / "folder");
+  pid_t dead = fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) {
+    _exit(0);
+  }
+  waitpid(dead, nullptr, 0);
+  const std::string live = std::to_string(getppid()) + "-1-1";
+  for (const std::string& name :
+       {std::to_string(dead) + "-1-1", std::to_string(getpid()) + "-7-1",
+        std::string("not-a-write"), live}) {
+    WriteFile(writes / name, "part of a value");
+  }
+  // What a link in the folder's place leads to is never swept.
+  fs::create_directories(root_ / "elsewhere");
+  WriteFile(root_ / "elsewhere" / "junk", "not ours");
+
+  EXPECT_EQ(Send("storage.length"), Success("0"));
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(writes)) {
+    left.push_back(entry.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{live, "folder"}));
+
+  // Once per handler: what appears later is not swept again.
+  WriteFile(writes / "later", "x");
+  fs::remove_all(writes / "folder");
+  EXPECT_EQ(Send("storage.length"), Success("0"));
+  EXPECT_TRUE(fs::exists(writes / "later"));
+
+  fs::remove_all(writes);
+  fs::create_directory_symlink(root_ / "elsewhere", writes);
+  UseStorageFolder(storage_);
+  Send("storage.length");
+  EXPECT_TRUE(fs::exists(root_ / "elsewhere" / "junk"));
 }
 
 // Runs the storage tool and returns its exit status.
@@ -464,6 +564,10 @@ TEST_F(LocalStorageTest, KilledWriterLeavesWholeValues) {
     EXPECT_GT(keys, 0);
     EXPECT_LE(keys, kKeys);
   }
+  // What the killed writers left half written goes at the next first command.
+  UseStorageFolder(storage_);
+  Send("storage.length");
+  EXPECT_TRUE(fs::is_empty(storage_ / ".storage-writes"));
 }
 
 }  // namespace

@@ -76,7 +76,12 @@ INSTANTIATE_TEST_SUITE_P(
         ZoomCase{1.0, "zoom.zoomIn:100", "4.0", 5.0},
         ZoomCase{1.0, "zoom.zoomIn:1e308", "4.0", 5.0},
         ZoomCase{1.0, "zoom.zoomOut:0.9", "-0.75", 0.25},
-        ZoomCase{0.5, "zoom.zoomOut:0.3", "-0.75", 0.25}));
+        ZoomCase{0.5, "zoom.zoomOut:0.3", "-0.75", 0.25},
+        // A scale of zero or less is below the range like any other.
+        ZoomCase{0.5, "zoom.zoomOut", "-0.75", 0.25},
+        ZoomCase{1.5, "zoom.zoomOut:1.5", "-0.75", 0.25},
+        ZoomCase{1.5, "zoom.zoomOut:2", "-0.75", 0.25},
+        ZoomCase{1.0, "zoom.zoomIn:-1e308", "-0.75", 0.25}));
 
 TEST_F(ZoomMessageHandlerTest, ZoomLevelReadsTheBrowser) {
   browser_->fake_host()->set_zoom_level(LevelOf(2.0));
@@ -117,11 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedZoomCase{"zoom.zoomIn:\"1\"", "Invalid parameter: \"1\""},
         RefusedZoomCase{"zoom.zoomOut:true", "Invalid parameter: true"},
         RefusedZoomCase{"zoom.zoomIn:[0.5]", "Invalid parameter: [0.5]"},
-        RefusedZoomCase{"zoom.zoomIn:{}", "Invalid parameter: {}"},
-        // No level exists for a scale of zero or less.
-        RefusedZoomCase{"zoom.zoomOut:1.5", "Invalid parameter: 1.5"},
-        RefusedZoomCase{"zoom.zoomOut:2", "Invalid parameter: 2"},
-        RefusedZoomCase{"zoom.zoomIn:-1e308", "Invalid parameter: -1e+308"}));
+        RefusedZoomCase{"zoom.zoomIn:{}", "Invalid parameter: {}"}));
 
 TEST_F(ZoomMessageHandlerTest, OtherNamesAreNotClaimed) {
   for (const char* request :

@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -274,9 +276,10 @@ TEST_F(KioskEnvironmentTest, StorageFolderFailureIsLoggedAndStartUpGoesOn) {
   }));
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[3], "create storage folder: " + storage.string());
-  EXPECT_THAT(lines[4], StartsWith("create storage folder error:filesystem "
-                                   "error: cannot create directories: "));
-  EXPECT_THAT(lines[4], HasSubstr("[" + storage.string() + "]"));
+  // The system's text for the error, then the folder in single quotes.
+  EXPECT_EQ(lines[4], std::string("create storage folder error:") +
+                          std::strerror(ENOTDIR) + " '" + storage.string() +
+                          "'");
 }
 
 TEST_F(KioskEnvironmentTest, AppDataFailureIsLoggedAndStartUpGoesOn) {

@@ -213,6 +213,8 @@ KIOSK_COMMANDS = [
     ("zoom.zoomIn", ("ok", "0.5")),
     ("zoom.zoomLevel", ("ok", "0.5")),
     ("zoom.zoomOut:0.25", ("ok", "0.25")),
+    ("zoom.zoomOut:1", ("ok", "-0.75")),
+    ("zoom.zoomOut", ("ok", "-0.75")),
     ("zoom.zoomIn:\"x\"", (1101, 'Invalid parameter: "x"')),
     ("zoom.reset:\"anything\"", ("ok", "0.0")),
 ]
@@ -235,6 +237,15 @@ def case_commands(run, c):
         else:
             c.check("%s fails with %d %r" % (request, kind, expected),
                     failure(reply, kind, expected), "(got %r)" % reply)
+
+    # A FIFO whose reader would wait for a writer forever.
+    os.mkfifo(os.path.join(run.storage, "e2e-fifo"))
+    fifo = run.query("storage.getItem:\"e2e-fifo\"")
+    c.check("storage.getItem of a FIFO fails with 1201",
+            fifo is not None and fifo.get("code") == 1201, "(got %r)" % fifo)
+    os.unlink(os.path.join(run.storage, "e2e-fifo"))
+    c.check("the kiosk answers on after it",
+            ok(run.query("kiosk.version"), VERSION))
 
     reply = run.query("storage.setItem:{\"key\":\"on-disk\",\"value\":\"line\"}")
     c.check("storage.setItem writes one file per key",
@@ -363,6 +374,10 @@ def case_test_monitor(run, c):
         c.check("the logged event stays open meanwhile",
                 run.read_storage("reply.%d" % logged) is None)
 
+        # The shipped shell page answers nothing. The test page closes the
+        # exchange, as a deployment's does: it learns from the test monitor
+        # (here through kiosk.testMonitor) which query id arrived, and
+        # answers that id with kiosk.loggedTestMonitorEvent.
         fetched = run.query("kiosk.testMonitor:" +
                             json.dumps(monitor.url + "/last"))
         c.check("kiosk.testMonitor answers with the response body",
@@ -371,26 +386,30 @@ def case_test_monitor(run, c):
                             json.dumps(monitor.url + "/missing"))
         c.check("kiosk.testMonitor fails a 404 with 1300",
                 failure(missing, 1300, "Request failed"), "(got %r)" % missing)
+        c.check("the logged event is still open when the shell page is done",
+                run.read_storage("reply.%d" % logged) is None)
 
-        answer = {"query_id": body["query_id"], "success": True}
-        answered = run.query("kiosk.loggedTestMonitorEvent:" +
-                             json.dumps(answer))
+        def answer_from_monitor(success):
+            last = run.query("kiosk.testMonitor:" +
+                             json.dumps(monitor.url + "/last"))
+            query_id = json.loads(last["reply"])["query_id"]
+            return run.query("kiosk.loggedTestMonitorEvent:" +
+                             json.dumps({"query_id": query_id,
+                                         "success": success}))
+
+        answered = answer_from_monitor(True)
         c.check("kiosk.loggedTestMonitorEvent answers true",
                 ok(answered, "true"), "(got %r)" % answered)
         c.check("the logged event's query is answered true",
                 ok(run.reply(logged), "true"), "(got %r)" % run.reply(logged, 1))
-        again = run.query("kiosk.loggedTestMonitorEvent:" + json.dumps(answer))
+        again = answer_from_monitor(True)
         c.check("a second answer finds no callback",
                 failure(again, 4003, "Callback could not be found"),
                 "(got %r)" % again)
 
         failing = run.send("kiosk.logTestMonitorEvent:" + json.dumps(event))
-        post = xdesk.wait_for(lambda: monitor.posts[1:], 30)
-        if post:
-            body = json.loads(post[0]["body"])
-            run.query("kiosk.loggedTestMonitorEvent:" +
-                      json.dumps({"query_id": body["query_id"],
-                                  "success": False}))
+        if xdesk.wait_for(lambda: monitor.posts[1:], 30):
+            answer_from_monitor(False)
         c.check("a failed delivery fails the logged event with 4002",
                 failure(run.reply(failing), 4002,
                         "No connection could be made to TestMonitor"),
@@ -399,6 +418,10 @@ def case_test_monitor(run, c):
         c.check("the relay is logged",
                 "kiosk.logTestMonitorEvent" in log and
                 "g_testmonitor_client exists" in log)
+        # The hidden browser has no X window for its title.
+        c.check("no X error is logged", "X error received" not in log,
+                "(log has %r)" % [line for line in log.splitlines()
+                                  if "X error received" in line][:4])
 
         # Pages of the same renderer process get the events too; a page
         # that is gone gets none.

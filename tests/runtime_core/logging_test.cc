@@ -57,6 +57,17 @@ TEST_F(LoggingTest, WritesChromiumsLineFormat) {
       << text;
 }
 
+TEST_F(LoggingTest, NamesSourcesFromTheSourceRootWhateverPathTheCompilerGot) {
+  Configure(0, 0);
+  cef_log("../../src/kiosk/client.cc", 7, cef::logging::LOGGING_INFO, "a");
+  cef_log("./cef/runtime/x.cc", 8, cef::logging::LOGGING_INFO, "b");
+  const std::string text = Contents();
+  EXPECT_NE(text.find(":INFO:src/kiosk/client.cc(7)] a\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find(":INFO:cef/runtime/x.cc(8)] b\n"), std::string::npos)
+      << text;
+}
+
 TEST_F(LoggingTest, FiltersBySeverityAndVerboseLevel) {
   Configure(1, 1);
   LOG(INFO) << "hidden info";

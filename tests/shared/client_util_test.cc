@@ -1,14 +1,13 @@
 // Copyright 2026 The Tarnwell Kiosk Authors.
 //
 // The window title lands in the X properties of the browser's window; a
-// browser without a window only produces logged X errors.
+// browser without a window is left alone.
 
 // gtest before any X header: Xlib's None macro breaks its type lists.
 #include <gtest/gtest.h>
 
 #include "src/shared/client_util.h"
 
-#include <regex>
 #include <string>
 
 #include "support/fake_browser.h"
@@ -81,7 +80,9 @@ TEST_F(PlatformTitleChangeTest, EmptyTitleWritesEmptyProperties) {
   EXPECT_EQ(Property("WM_NAME", "STRING"), "");
 }
 
-TEST_F(PlatformTitleChangeTest, NoWindowGivesTwoLoggedErrorsAndGoesOn) {
+// A windowless browser (the hidden one) reports the handle 0: no request
+// goes to the server, so no X error is logged.
+TEST_F(PlatformTitleChangeTest, NoWindowSendsNothingAndLogsNothing) {
   XErrorHandler previous = XSetErrorHandler(XErrorHandlerImpl);
   scoped_refptr<FakeBrowser> browser = new FakeBrowser(1, 0);
   testing::internal::CaptureStderr();
@@ -90,12 +91,8 @@ TEST_F(PlatformTitleChangeTest, NoWindowGivesTwoLoggedErrorsAndGoesOn) {
   const std::string log = testing::internal::GetCapturedStderr();
   XSetErrorHandler(previous);
 
-  // BadWindow (3) for X_ChangeProperty (18), once per property request.
-  const std::regex line(
-      R"(WARNING:[^\]]+\] X error received: type 0, serial \d+, )"
-      R"(error_code 3, request_code 18, minor_code 0)");
-  const auto begin = std::sregex_iterator(log.begin(), log.end(), line);
-  EXPECT_EQ(std::distance(begin, std::sregex_iterator()), 2) << log;
+  EXPECT_EQ(log.find("X error received"), std::string::npos) << log;
+  EXPECT_EQ(Property("_NET_WM_NAME", "UTF8_STRING"), "<absent>");
 }
 
 }  // namespace

@@ -5,10 +5,15 @@
 //   "browser-app", "renderer-app", "other-app"  the factory that was called
 //   "settings"                                   settings were asked for
 //   "context"                                    CEF's context is ready
+//   "exit manager=<gone|kept> app=<released|held>"
+//                                                at exit of the browser
+//                                                process: whether the entry
+//                                                cleaned up after itself
 // In the browser process the context handler provokes one X protocol error,
 // then lists two browsers and closes them, which ends the message loop.
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "include/cef_app.h"
 #include "include/wrapper/cef_closure_task.h"
@@ -27,8 +32,19 @@ void Report(const char* line) {
   fflush(stdout);
 }
 
+bool g_app_released = false;
+
+void ReportCleanUp() {
+  printf("exit manager=%s app=%s\n",
+         shared::ClientManager::GetInstance() ? "kept" : "gone",
+         g_app_released ? "released" : "held");
+  fflush(stdout);
+}
+
 class ProbeBrowserApp : public CefApp, public CefBrowserProcessHandler {
  public:
+  ~ProbeBrowserApp() override { g_app_released = true; }
+
   CefRefPtr<CefBrowserProcessHandler> GetBrowserProcessHandler() override {
     return this;
   }
@@ -86,6 +102,7 @@ namespace shared {
 
 scoped_refptr<CefApp> CreateBrowserProcessApp(const CefMainArgs&) {
   Report("browser-app");
+  std::atexit(ReportCleanUp);
   return new ProbeBrowserApp();
 }
 

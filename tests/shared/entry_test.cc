@@ -25,9 +25,9 @@ class EntryTest : public testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(temp_.valid()); }
 
-  RunResult Run(const std::string& args) {
+  RunResult Run(const std::string& args, const std::string& env = "") {
     const testing_support::ShellResult shell = testing_support::RunShell(
-        "cd '" + dir_.string() + "' && " + ENTRY_PROBE_PATH + " " + args +
+        "cd '" + dir_.string() + "' && " + env + ENTRY_PROBE_PATH + " " + args +
         " 2>/dev/null");
     return RunResult{shell.output, shell.exit_code()};
   }
@@ -54,7 +54,18 @@ TEST_F(EntryTest, BrowserProcessRunsTheLoopUntilTheListEmpties) {
   // The factory runs first; settings only once CEF confirmed the browser
   // process; the last listed browser's close marks the list as closing.
   EXPECT_EQ(BrowserProcessLines(result.output),
-            "browser-app\nsettings\ncontext\nstill-running\nclosing\n");
+            "browser-app\nsettings\ncontext\nstill-running\nclosing\n"
+            "exit manager=gone app=released\n");
+}
+
+// No browser engine where the runtime looks for one: CefInitialize fails.
+TEST_F(EntryTest, FailedInitializeReturnsOneAfterCleaningUp) {
+  const RunResult result = Run(
+      "", "CEF_RUNTIME_CHROMIUM='" + (dir_ / "no-such-engine").string() + "' ");
+  EXPECT_EQ(result.exit_code, 1);
+  // No loop ran; the browser list is gone and the application released.
+  EXPECT_EQ(result.output,
+            "browser-app\nsettings\nexit manager=gone app=released\n");
 }
 
 TEST_F(EntryTest, XProtocolErrorIsOneWarningLine) {

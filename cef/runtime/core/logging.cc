@@ -14,6 +14,7 @@
 #include <ctime>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "include/base/cef_logging.h"
 #include "include/internal/cef_logging_internal.h"
@@ -166,6 +167,17 @@ void ShutdownLogging() {
   }
 }
 
+// A build that hands the compiler relative paths (a compiler cache does)
+// names sources "../../src/..."; the log names them from the source root.
+namespace {
+std::string_view SourcePathForLog(std::string_view file) {
+  while (file.starts_with("../") || file.starts_with("./")) {
+    file.remove_prefix(file.find('/') + 1);
+  }
+  return file;
+}
+}  // namespace
+
 std::string FormatLogLine(const char* file,
                           int line,
                           int severity,
@@ -183,7 +195,7 @@ std::string FormatLogLine(const char* file,
   std::string text(prefix);
   text += SeverityName(severity);
   text += ':';
-  text += file ? file : "";
+  text += SourcePathForLog(file ? file : "");
   text += '(';
   text += std::to_string(line);
   text += ")] ";

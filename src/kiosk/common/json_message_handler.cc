@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "include/base/cef_logging.h"
+#include "src/kiosk/common/log_text.h"
 #include "src/kiosk/message_handlers/query_sender.h"
 
 namespace {
@@ -114,7 +115,7 @@ bool JsonMessageHandler::OnQuery(scoped_refptr<CefBrowser> browser,
                                parameters, persistent, callback);
   if (handled) {
     LOG(INFO) << "Handled message: "
-              << (DoLogParameters(message_name) ? text : message_name)
+              << ToLogText(DoLogParameters(message_name) ? text : message_name)
               << std::endl;
   }
   return handled;

@@ -79,7 +79,9 @@ void Initialize(const CefMainArgs& args) {
   try {
     std::filesystem::create_directories(storage_directory);
   } catch (const std::filesystem::filesystem_error& error) {
-    VLOG(0) << "create storage folder error:" << error.what();
+    // The system's text for the error, then the folder in single quotes.
+    VLOG(0) << "create storage folder error:" << error.code().message() << " '"
+            << storage_directory << "'";
   }
 
   InitializePlatform(args);

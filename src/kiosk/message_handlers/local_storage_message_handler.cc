@@ -1,19 +1,24 @@
 #include "src/kiosk/message_handlers/local_storage_message_handler.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <ostream>
+#include <vector>
 
 #include "include/base/cef_logging.h"
-#include "include/cef_stream.h"
 #include "src/kiosk/common/file_descriptor.h"
 #include "src/kiosk/common/kiosk_helper.h"
+#include "src/kiosk/common/log_text.h"
 
 namespace fs = std::filesystem;
 
@@ -23,8 +28,6 @@ constexpr int kInvalidParameter = 1101;
 constexpr int kPathNotAvailable = 1200;
 constexpr int kErrorOpeningFile = 1201;
 constexpr int kIndexOutOfBounds = 1202;
-
-constexpr std::size_t kReadChunkSize = 1024;
 
 // Values are written here first. Being a folder, it is never taken for a key.
 constexpr char kWriteFolderName[] = ".storage-writes";
@@ -41,6 +44,52 @@ std::string UniqueWriteName() {
   const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
   return std::to_string(getpid()) + "-" + std::to_string(++counter) + "-" +
          std::to_string(now);
+}
+
+// Whether the write folder's file |name| may belong to a write that another
+// running process is making: its name starts with that process's id.
+bool MayBeAnotherProcessWrite(const std::string& name) {
+  const std::size_t dash = name.find('-');
+  if (dash == std::string::npos) {
+    return false;
+  }
+  pid_t pid = 0;
+  const char* const digits_end = name.data() + dash;
+  const auto [end, error] = std::from_chars(name.data(), digits_end, pid);
+  if (error != std::errc() || end != digits_end || pid <= 0 ||
+      pid == getpid()) {
+    return false;
+  }
+  return kill(pid, 0) == 0 || errno == EPERM;
+}
+
+// Removes what writes that never finished (the kiosk was killed during one)
+// left in the write folder, keeping the files of writes that may still be
+// under way in another process. Only a real folder is swept, never what a
+// link in its place leads to, and nothing but files and links is removed.
+void SweepWriteFolder(const std::string& storage_path) {
+  const std::string folder =
+      (fs::path(storage_path) / kWriteFolderName).string();
+  const int fd =
+      open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    return;
+  }
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(fd), closedir);
+  if (!dir) {
+    close(fd);
+    return;
+  }
+  std::vector<std::string> leftovers;
+  while (const dirent* entry = readdir(dir.get())) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != ".." && !MayBeAnotherProcessWrite(name)) {
+      leftovers.push_back(name);
+    }
+  }
+  for (const std::string& name : leftovers) {
+    unlinkat(dirfd(dir.get()), name.c_str(), 0);
+  }
 }
 
 }  // namespace
@@ -67,10 +116,14 @@ bool LocalStorageMessageHandler::OnQuery(scoped_refptr<CefBrowser> /*browser*/,
     if (fs::status(folder).type() == fs::file_type::not_found) {
       fs::create_directory(folder);
     }
+    if (!write_folder_swept_) {
+      write_folder_swept_ = true;
+      SweepWriteFolder(storagePath_);
+    }
     RepopulateKeys();
   } catch (const fs::filesystem_error& error) {
     LOG(INFO) << "local storage path not accessible:";
-    LOG(INFO) << ToValidUTF8(error.what());
+    LOG(INFO) << ToLogText(error.what());
     return OnPathNotPrepared(name, error.code().value(), callback);
   }
 
@@ -119,7 +172,7 @@ void LocalStorageMessageHandler::RepopulateKeys() {
 
 std::string LocalStorageMessageHandler::GetCacheFilePath(std::string key) {
   const std::string path = (fs::path(storagePath_) / key).string();
-  LOG(INFO) << ToValidUTF8(path);
+  LOG(INFO) << ToLogText(path);
   return path;
 }
 
@@ -240,25 +293,21 @@ bool LocalStorageMessageHandler::Key(const std::string& message_name,
 
 bool LocalStorageMessageHandler::ReadValue(const std::string& path,
                                            std::string& value) {
-  scoped_refptr<CefStreamReader> reader =
-      CefStreamReader::CreateForFile(CefString(path));
-  if (!reader) {
+  // Only a regular file holds a value. Anything else (a FIFO, a device, a
+  // folder) is refused before it is opened, since opening or reading one
+  // may block; the non-blocking open and the check of what was opened hold
+  // when the entry is replaced in between.
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
     return false;
   }
-  char buffer[kReadChunkSize];
-  while (!reader->Eof()) {
-    const std::size_t read = reader->Read(buffer, 1, sizeof(buffer));
-    if (read == 0) {
-      // Nothing read and not at the end: the file cannot be read (a folder,
-      // an input-output error).
-      if (reader->Eof()) {
-        break;
-      }
-      return false;
-    }
-    value.append(buffer, read);
+  kiosk::ScopedFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0 || fstat(fd.get(), &status) != 0 ||
+      !S_ISREG(status.st_mode)) {
+    return false;
   }
-  return true;
+  return kiosk::ReadToEnd(fd.get(), value.max_size(), &value) ==
+         kiosk::ReadToEndResult::kRead;
 }
 
 bool LocalStorageMessageHandler::WriteValue(const std::string& path,
@@ -299,6 +348,6 @@ void LocalStorageMessageHandler::RepopulateKeysAfterChange() {
   try {
     RepopulateKeys();
   } catch (const fs::filesystem_error& error) {
-    LOG(INFO) << "local storage keys not listed: " << ToValidUTF8(error.what());
+    LOG(INFO) << "local storage keys not listed: " << ToLogText(error.what());
   }
 }

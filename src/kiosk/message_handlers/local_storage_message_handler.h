@@ -14,7 +14,8 @@
 // folder, its value the entry's bytes. Nothing is cached but the key list,
 // which every command rebuilds first. A value is written to a temporary file
 // in a folder of its own inside the storage folder, synced, and then renamed
-// over the key's file, so a key always holds a whole value.
+// over the key's file, so a key always holds a whole value. What a write
+// that never finished left there is removed by the first command.
 class LocalStorageMessageHandler : public JsonMessageHandler {
  public:
   using JsonMessageHandler::OnQuery;
@@ -78,6 +79,7 @@ class LocalStorageMessageHandler : public JsonMessageHandler {
 
   const std::string storagePath_;
   std::vector<std::string> keys_;
+  bool write_folder_swept_ = false;
 };
 
 #endif  // SRC_KIOSK_MESSAGE_HANDLERS_LOCAL_STORAGE_MESSAGE_HANDLER_H_

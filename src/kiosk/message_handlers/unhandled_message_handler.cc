@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "include/base/cef_logging.h"
+#include "src/kiosk/common/log_text.h"
 #include "src/kiosk/message_handlers/query_sender.h"
 
 bool UnhandledMessageHandler::OnQuery(scoped_refptr<CefBrowser> /*browser*/,
@@ -12,7 +13,8 @@ bool UnhandledMessageHandler::OnQuery(scoped_refptr<CefBrowser> /*browser*/,
                                       bool /*persistent*/,
                                       scoped_refptr<Callback> /*callback*/) {
   if (IsKioskQuerySender(frame, query_id)) {
-    LOG(INFO) << "UnhandledMessage: " << request.ToString() << std::endl;
+    LOG(INFO) << "UnhandledMessage: " << ToLogText(request.ToString())
+              << std::endl;
   }
   return false;
 }

@@ -60,11 +60,10 @@ bool ZoomMessageHandler::OnQuery(scoped_refptr<CefBrowser> browser,
     }
     const double current = GetScale(browser);
     const double requested = zoom_in ? current + step : current - step;
-    if (!std::isfinite(requested) || requested <= 0.0) {
-      return OnInvalidParameter(message_name, parameters, callback,
-                                kInvalidParameter);
-    }
-    const double scale = std::clamp(requested, kMinScale, kMaxScale);
+    // Out of the browser's range, a scale of zero or less included, the
+    // nearest end of the range is applied.
+    const double scale =
+        requested > kMinScale ? std::min(requested, kMaxScale) : kMinScale;
     SetScale(browser, scale);
     Reply(callback, scale);
     return true;

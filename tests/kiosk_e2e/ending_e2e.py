@@ -1,0 +1,192 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the ways a kiosk program ends other than the close of
+its window: a browser engine that cannot start, and signals to the whole
+running kiosk-linux. The real program on the display that DISPLAY names
+(tests/support/with-x), gsettings on the keyfile backend.
+
+  ending_e2e.py --program build/.../kiosk-linux CASE [CASE...]
+
+Prints its checks and ends with "N passed, N failed"; exits non-zero when a
+check failed. A missing tool is a failure."""
+
+import argparse
+import os
+import signal
+import subprocess
+import sys
+import traceback
+
+import xdesk
+from kiosk_e2e import (BLANKED, CUSTOM_GSETTINGS, VERSION, Checks,
+                       gsettings_values, ok)
+from kiosk_run import KioskError, KioskRun
+
+SAVED_KEYBINDINGS = "saved-keybindings"
+# Generous: restoring 30 settings runs 30 gsettings children, and the
+# machine may be busy.
+EXIT_TIMEOUT = 90
+
+
+def saved_keybindings(run):
+    try:
+        with open(os.path.join(run.app_data, SAVED_KEYBINDINGS)) as f:
+            return f.read()
+    except OSError:
+        return None
+
+
+def no_process_left(run):
+    return xdesk.wait_for(lambda: not run.session_pids(), 30)
+
+
+def case_engine_fails(run, c):
+    """CefInitialize fails (no browser engine where the runtime looks for
+    one): the program ends with exit code 1 after its clean-up; kiosk-linux
+    writes the key bindings back and stops its listener thread first."""
+    original = gsettings_values(run)
+    run.env["CEF_RUNTIME_CHROMIUM"] = os.path.join(run.root, "no-such-engine")
+    run.start()
+    code = run.wait_exit(EXIT_TIMEOUT)
+    c.equal("the program ends with exit code 1", code, 1)
+    c.check("it ended because the engine could not start",
+            "Cannot start Chromium" in run.log(), run.log()[-2000:])
+    c.equal("no window was opened", run.kiosk_windows(), [])
+    c.check("no process of the program is left", no_process_left(run),
+            "(left %r)" % run.session_pids())
+    c.equal("the key bindings are the user's own", gsettings_values(run),
+            original)
+    c.equal("no saved key bindings are left for the next start",
+            saved_keybindings(run), None)
+
+
+def start_locked_down(run, c):
+    original = gsettings_values(run)
+    run.start()
+    run.main_window()
+    run.wait_ready()
+    c.equal("the key bindings are switched off while the kiosk runs",
+            gsettings_values(run), BLANKED)
+    return original
+
+
+def signal_session(run, number):
+    for pid in run.session_pids():
+        try:
+            os.kill(pid, number)
+        except OSError:
+            pass
+
+
+def case_sigterm(run, c):
+    """SIGTERM to every process of the kiosk, as a service manager stops
+    it: the key bindings are written back before the kiosk ends."""
+    original = start_locked_down(run, c)
+    signal_session(run, signal.SIGTERM)
+    code = run.wait_exit(EXIT_TIMEOUT)
+    c.equal("the kiosk ends by SIGTERM", code, -signal.SIGTERM)
+    c.equal("the key bindings are restored", gsettings_values(run), original)
+    c.equal("no saved key bindings are left for the next start",
+            saved_keybindings(run), None)
+    c.check("no process of the kiosk is left", no_process_left(run),
+            "(left %r)" % run.session_pids())
+
+
+def case_sigterm_main(run, c):
+    """SIGTERM to the kiosk's own process alone."""
+    original = start_locked_down(run, c)
+    os.kill(run.pid, signal.SIGTERM)
+    code = run.wait_exit(EXIT_TIMEOUT)
+    c.equal("the kiosk ends by SIGTERM", code, -signal.SIGTERM)
+    c.equal("the key bindings are restored", gsettings_values(run), original)
+    c.check("no process of the kiosk is left", no_process_left(run),
+            "(left %r)" % run.session_pids())
+
+
+def case_sigkill(run, c):
+    """SIGKILL to every process of the kiosk: nothing can be written back
+    then, so the next start writes the saved key bindings back."""
+    original = start_locked_down(run, c)
+    signal_session(run, signal.SIGKILL)
+    code = run.wait_exit(EXIT_TIMEOUT)
+    c.equal("the kiosk ends by SIGKILL", code, -signal.SIGKILL)
+    c.equal("the key bindings stay switched off", gsettings_values(run),
+            BLANKED)
+    saved = saved_keybindings(run) or ""
+    c.check("the user's key bindings are kept for the next start",
+            all(value in saved for _, _, value in CUSTOM_GSETTINGS),
+            "(file holds %r)" % saved)
+    c.check("no process of the kiosk is left", no_process_left(run),
+            "(left %r)" % run.session_pids())
+
+    run.process = None
+    run.start()
+    run.main_window()
+    run.wait_ready()
+    c.check("the next start says it restores what was left switched off",
+            "restoring gsettings left switched off by an earlier run"
+            in run.log())
+    c.equal("the next start switches the key bindings off again",
+            gsettings_values(run), BLANKED)
+    c.check("the next kiosk answers", ok(run.query("kiosk.version"), VERSION))
+    code = run.close(timeout=60)
+    c.equal("closing the next kiosk ends it with exit code 0", code, 0)
+    c.equal("the user's own key bindings are back", gsettings_values(run),
+            original)
+    c.equal("no saved key bindings are left", saved_keybindings(run), None)
+
+
+CASES = {
+    "engine_fails": case_engine_fails,
+    "sigterm": case_sigterm,
+    "sigterm_main": case_sigterm_main,
+    "sigkill": case_sigkill,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--keep", action="store_true",
+                        help="keep the run folders")
+    parser.add_argument("cases", nargs="+", choices=sorted(CASES))
+    args = parser.parse_args()
+
+    missing = xdesk.missing_tools()
+    if subprocess.run(["which", "gsettings"], capture_output=True).returncode:
+        missing.append("gsettings")
+    if not os.environ.get("DISPLAY"):
+        missing.append("DISPLAY")
+    if missing:
+        print("FAIL: missing: %s" % ", ".join(missing))
+        print("0 passed, 1 failed")
+        return 1
+
+    passed = failed = 0
+    for name in args.cases:
+        print("case %s" % name)
+        c = Checks(name)
+        run = None
+        try:
+            run = KioskRun(args.program, gsettings=CUSTOM_GSETTINGS)
+            CASES[name](run, c)
+        except (KioskError, OSError, subprocess.SubprocessError) as error:
+            c.check("the case runs to its end", False, str(error))
+        except Exception:  # noqa: BLE001 - report and go on with the next
+            c.check("the case runs to its end", False, traceback.format_exc())
+        finally:
+            if run is not None:
+                keep = args.keep or c.failed > 0
+                if c.failed:
+                    print("  run folder kept: %s" % run.root)
+                    print("  --- kiosk log (last lines) ---")
+                    for line in run.log().splitlines()[-40:]:
+                        print("  | " + line)
+                run.cleanup(keep=keep)
+        passed += c.passed
+        failed += c.failed
+    print("%d passed, %d failed" % (passed, failed))
+    return 0 if failed == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
