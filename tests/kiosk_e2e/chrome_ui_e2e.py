@@ -273,11 +273,24 @@ def case_file_pickers(run, c):
 def case_blank_title(run, c):
     """A page that goes to about:blank is titled as CEF reports it."""
     desk = Desk(run, c)
-    desk.run.send(js="setTimeout(() => { location.href = 'about:blank'; }, 0)")
+    run.send(js="setTimeout(() => { location.href = 'about:blank'; }, 0)")
     title = run.wait_title(lambda t: not t.startswith("student"), 30)
     c.equal("the window's title is the page's", title, "about:blank")
-    c.check("the placeholder never shows in the title",
-            "data:text/html" not in (xdesk.title(desk.window) or ""))
+
+
+def case_back_from_first_page(run, c):
+    """Going back from the first page goes nowhere: the page Chromium
+    showed before it never shows through."""
+    desk = Desk(run, c)
+    instance = desk.value("instance")
+    before = xdesk.title(desk.window)
+    c.check("the first page has no history behind it",
+            xdesk.wait_for(lambda: desk.value("history.length") == 1, 20),
+            "(history.length %r)" % desk.value("history.length"))
+    run.send(js="setTimeout(() => { history.back(); }, 0)")
+    c.check("the page stays and answers",
+            desk.value("instance") == instance, "(instance %r)" % instance)
+    c.equal("the title stays the page's", xdesk.title(desk.window), before)
 
 
 CASES = {
@@ -287,6 +300,7 @@ CASES = {
     "page_fullscreen": case_page_fullscreen,
     "file_pickers": case_file_pickers,
     "blank_title": case_blank_title,
+    "back_from_first_page": case_back_from_first_page,
 }
 
 

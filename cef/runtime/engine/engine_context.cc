@@ -713,6 +713,7 @@ void Context::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
           pending->second == JsonString(frame, "loaderId")) {
         committed_browsers_.insert(browser_id);
         first_loaders_.erase(pending);
+        ForgetPlaceholderHistory(browser);
       }
     }
   } else if (method == "Page.frameStartedNavigating") {
@@ -746,6 +747,11 @@ void Context::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
     const std::string frame_id = JsonString(params, "frameId");
     if (frame_id == browser->target_id()) {
       browser->set_loading(false);
+      // Chromium may still be committing the first page when it reports it
+      // navigated: forget the placeholder again once the page has loaded.
+      if (committed && history_forgotten_.insert(browser_id).second) {
+        ForgetPlaceholderHistory(browser);
+      }
     }
     if (!committed || failed_frames_.count(frame_id) ||
         browser->state() != BrowserImpl::State::kOpen) {
@@ -791,6 +797,33 @@ void Context::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
                     JsonString(params, "errorText"),
                     params.value("canceled", false), request.url);
   }
+}
+
+void Context::ForgetPlaceholderHistory(CefRefPtr<BrowserImpl> browser) {
+  // The page Chromium showed before the browser's first page is no history
+  // of the browser: going back from the first page goes nowhere. Only a
+  // history of that page and the first page is reset.
+  browser->Send(
+      "Page.getNavigationHistory", json::object(),
+      [browser](const DevToolsReply& reply) {
+        const json& entries = reply.result.value("entries", json::array());
+        if (!reply.ok || reply.result.value("currentIndex", -1) != 1 ||
+            !entries.is_array() || entries.size() != 2 ||
+            !entries[0].is_object()) {
+          return;
+        }
+        const std::string first = JsonString(entries[0], "url");
+        if (!first.starts_with(kPlaceholderUrl) && first != "about:blank") {
+          return;
+        }
+        browser->Send("Page.resetNavigationHistory", json::object(),
+                      [](const DevToolsReply& reset) {
+                        if (!reset.ok) {
+                          VLOG(1)
+                              << "The history was not reset: " << reset.error;
+                        }
+                      });
+      });
 }
 
 void Context::ReportLoadError(CefRefPtr<BrowserImpl> browser,
@@ -1226,6 +1259,7 @@ void Context::FinishClose(CefRefPtr<BrowserImpl> browser, bool run_do_close) {
                                     : std::next(it);
   }
   committed_browsers_.erase(id);
+  history_forgotten_.erase(id);
   navigation_started_.erase(id);
   first_loaders_.erase(id);
   last_titles_.erase(id);

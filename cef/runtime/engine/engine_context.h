@@ -132,6 +132,8 @@ class Context {
                 const std::string& url);
   void FinishClose(CefRefPtr<BrowserImpl> browser, bool run_do_close);
   void OnChromiumGone();
+  // Drops the history entries before the browser's current page.
+  void ForgetPlaceholderHistory(CefRefPtr<BrowserImpl> browser);
   void ReportLoadError(CefRefPtr<BrowserImpl> browser,
                        const std::string& frame_id,
                        const std::string& loader_id,
@@ -202,6 +204,8 @@ class Context {
   // load and title events of the placeholder page before it are not told.
   std::set<int> navigation_started_;
   std::set<int> committed_browsers_;
+  // Browsers whose placeholder history has been dropped after a load.
+  std::set<int> history_forgotten_;
   std::map<int, std::string> first_loaders_;
   std::set<int> close_requested_;
 
