@@ -802,12 +802,19 @@ void Context::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
 void Context::ForgetPlaceholderHistory(CefRefPtr<BrowserImpl> browser) {
   // The page Chromium showed before the browser's first page is no history
   // of the browser: going back from the first page goes nowhere. Only a
-  // history of that page and the first page is reset.
+  // history of that page and the first page is reset. (Chromium keeps no
+  // history that it would hand out for hidden targets.)
+  if (browser->windowless()) {
+    return;
+  }
   browser->Send(
       "Page.getNavigationHistory", json::object(),
       [browser](const DevToolsReply& reply) {
-        const json& entries = reply.result.value("entries", json::array());
-        if (!reply.ok || reply.result.value("currentIndex", -1) != 1 ||
+        if (!reply.ok || !reply.result.is_object()) {
+          return;
+        }
+        const json entries = reply.result.value("entries", json::array());
+        if (reply.result.value("currentIndex", -1) != 1 ||
             !entries.is_array() || entries.size() != 2 ||
             !entries[0].is_object()) {
           return;
