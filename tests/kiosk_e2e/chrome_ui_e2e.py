@@ -224,6 +224,9 @@ def case_new_window(run, c):
     c.equal("the page runs on", desk.value("1 + 1"), 2)
 
 
+# How the page leaves element full screen; each is tried again while the
+# page stays in full screen (a busy Chromium may take a key before it has
+# finished entering full screen).
 EXITS = [
     ("document.exitFullscreen",
      lambda desk: desk.value("document.exitFullscreen().then(() => 'out')")),
@@ -241,10 +244,15 @@ def case_page_fullscreen(run, c):
             ".then(() => !!document.fullscreenElement)")
         c.equal("the page enters element full screen (%s)" % name, outcome,
                 "ok true")
-        leave(desk)
+
+        def left():
+            if desk.value("document.fullscreenElement === null"):
+                return True
+            leave(desk)
+            return False
+
         c.check("the page leaves element full screen by %s" % name,
-                xdesk.wait_for(lambda: desk.value(
-                    "document.fullscreenElement === null"), 20))
+                xdesk.wait_for(left, 30, interval=1))
         desk.check_nothing_else("after %s" % name)
 
 
