@@ -229,11 +229,6 @@ bool Context::Start(const CefMainArgs& args,
     LOG(ERROR) << "Cannot deny permission requests: " << error;
   }
 
-  const std::string extension_folder = cache_path_ + "/RuntimeZoom";
-  if (!WriteZoomExtension(extension_folder)) {
-    LOG(WARNING) << "Cannot write the zoom extension; zoom will not work";
-  }
-
   const char* executable_override = getenv("CEF_RUNTIME_CHROMIUM");
   const std::string executable = executable_override && *executable_override
                                      ? executable_override
@@ -311,15 +306,6 @@ void Context::InitializeBrowserLevel() {
         if (!placeholder_target_.empty()) {
           OnReady();
         }
-      });
-  devtools_->Send(
-      "Extensions.loadUnpacked", {{"path", cache_path_ + "/RuntimeZoom"}}, "",
-      [this](const DevToolsReply& reply) {
-        if (!reply.ok) {
-          LOG(WARNING) << "The zoom extension did not load: " << reply.error;
-          return;
-        }
-        zoom_extension_id_ = JsonString(reply.result, "id");
       });
   // Should the app window never be reported, go on without it.
   PostOnDelayed(
@@ -1342,8 +1328,35 @@ void Context::UpdateViewRect(CefRefPtr<BrowserImpl> browser) {
 }
 
 void Context::SetZoomLevel(CefRefPtr<BrowserImpl> browser, double level) {
+  const bool changed = level != browser->zoom_level();
   browser->set_zoom_level(level);
+  if (!zoom_extension_started_) {
+    // Until a level other than the current one is asked for, every page is
+    // shown at Chromium's own level 0 and the extension is not needed.
+    if (!changed) {
+      return;
+    }
+    StartZoomExtension();
+  }
   ApplyZoom(browser, 0);
+}
+
+void Context::StartZoomExtension() {
+  zoom_extension_started_ = true;
+  const std::string folder = cache_path_ + "/RuntimeZoom";
+  if (!WriteZoomExtension(folder)) {
+    LOG(WARNING) << "Cannot write the zoom extension; zoom will not work";
+    return;
+  }
+  devtools_->Send("Extensions.loadUnpacked", {{"path", folder}}, "",
+                  [this](const DevToolsReply& reply) {
+                    if (!reply.ok) {
+                      LOG(WARNING)
+                          << "The zoom extension did not load: " << reply.error;
+                      return;
+                    }
+                    zoom_extension_id_ = JsonString(reply.result, "id");
+                  });
 }
 
 void Context::ApplyZoom(CefRefPtr<BrowserImpl> browser, int attempt) {

@@ -140,6 +140,7 @@ class Context {
                        const std::string& error_text,
                        bool canceled,
                        const std::string& url);
+  void StartZoomExtension();
   void AttachZoomWorker(const std::string& target_id);
   void ApplyZoom(CefRefPtr<BrowserImpl> browser, int attempt);
   std::vector<std::string> ChromiumArguments(const std::string& app_url);
@@ -177,7 +178,8 @@ class Context {
   // Developer tools windows are the program's own once it asked for one.
   bool devtools_shown_ = false;
 
-  // Zoom extension.
+  // Zoom extension: loaded when a page is first zoomed.
+  bool zoom_extension_started_ = false;
   std::string zoom_extension_id_;
   std::string zoom_session_;
   std::vector<std::function<void()>> zoom_waiting_;
