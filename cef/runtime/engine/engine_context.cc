@@ -21,9 +21,13 @@
 #include "runtime/engine/devtools_pipe.h"
 #include "runtime/engine/fd_watch.h"
 #include "runtime/engine/fetch_router.h"
+#include "runtime/engine/file_dialogs.h"
+#include "runtime/engine/foreign_targets.h"
 #include "runtime/engine/json_fields.h"
 #include "runtime/engine/net_errors.h"
 #include "runtime/engine/page_bridge.h"
+#include "runtime/engine/page_fullscreen.h"
+#include "runtime/engine/profile_permissions.h"
 #include "runtime/engine/task_util.h"
 #include "runtime/engine/temp_folders.h"
 #include "runtime/engine/views_impl.h"
@@ -239,6 +243,11 @@ bool Context::Start(const CefMainArgs& args,
   // A write to Chromium after it died must fail, not kill us.
   signal(SIGPIPE, SIG_IGN);
 
+  // Without a permission handler, prompts and device choosers never show.
+  if (std::string error; !DenyPermissionsInProfile(cache_path_, &error)) {
+    LOG(ERROR) << "Cannot deny permission requests: " << error;
+  }
+
   const char* executable_override = getenv("CEF_RUNTIME_CHROMIUM");
   const std::string executable = executable_override && *executable_override
                                      ? executable_override
@@ -262,6 +271,7 @@ bool Context::Start(const CefMainArgs& args,
     OnEvent(method, params, session_id);
   });
   fetch_router_ = std::make_unique<FetchRouter>(this, devtools_);
+  file_dialogs_ = std::make_unique<FileDialogs>(devtools_);
   page_bridge_ = std::make_unique<PageBridge>(this, devtools_);
   page_bridge_->set_uncaught_exception_stack_size(
       settings.uncaught_exception_stack_size);
@@ -281,7 +291,14 @@ bool Context::Start(const CefMainArgs& args,
                                           }
                                         }
                                       },
-                                      nullptr});
+                                      nullptr,
+                                      [this](XWindowId window) {
+                                        for (auto& w : windows_) {
+                                          if (w->x_window() == window) {
+                                            w->OnWmStateChanged();
+                                          }
+                                        }
+                                      }});
     WatchFd(x_.fd(), [this] { OnXReadable(); });
     watched_fds_.push_back(x_.fd());
   } else {
@@ -511,8 +528,14 @@ void Context::OnTargetCreated(const json& info) {
     }
     return;
   }
-  if (type != "page") {
+  if (type != "page" || JsonString(info, "subtype") == "prerender") {
     return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(browsers_mutex_);
+    if (target_browsers_.count(target_id)) {
+      return;
+    }
   }
   if (!ready_ && placeholder_target_.empty() && url == kPlaceholderUrl) {
     placeholder_target_ = target_id;
@@ -541,7 +564,20 @@ void Context::OnTargetCreated(const json& info) {
     }
     if (opener_browser) {
       AwaitWindowOpen(opener_browser, info);
+      return;
     }
+  }
+  if (devtools_shown_ && url.starts_with("devtools://")) {
+    return;
+  }
+  CloseForeignTargets(foreign_targets_.Unclaimed(target_id));
+}
+
+void Context::CloseForeignTargets(const std::vector<std::string>& targets) {
+  for (const std::string& target_id : targets) {
+    LOG(WARNING) << "Closing a page that no browser of the program opened ("
+                 << target_id << ")";
+    devtools_->Send("Target.closeTarget", {{"targetId", target_id}});
   }
 }
 
@@ -650,6 +686,7 @@ void Context::OnPopupTarget(CefRefPtr<BrowserImpl> opener,
 
 void Context::OnTargetDestroyed(const std::string& target_id) {
   popups_waiting_.erase(target_id);
+  foreign_targets_.Destroyed(target_id);
   if (target_id == placeholder_target_) {
     placeholder_target_.clear();
     placeholder_claimed_ = true;
@@ -748,11 +785,20 @@ void Context::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
   const int browser_id = browser->GetIdentifier();
   const bool committed = committed_browsers_.count(browser_id) > 0;
   if (method == "Runtime.bindingCalled") {
-    if (JsonString(params, "name") == kTitleBinding && committed) {
+    const std::string name = JsonString(params, "name");
+    if (name == kTitleBinding && committed) {
       ReportTitle(browser, JsonString(params, "payload"));
+    } else if (name == kPageFullscreenBinding) {
+      if (BrowserViewImpl* view = browser->view()) {
+        if (WindowImpl* window = view->window()) {
+          window->OnPageFullscreenChanged();
+        }
+      }
     }
   } else if (method == "Page.windowOpen") {
     OnWindowOpen(browser, params);
+  } else if (method == "Page.fileChooserOpened") {
+    file_dialogs_->OnFileChooserOpened(browser, session_id, params);
   } else if (method == "Page.frameAttached") {
     const std::string frame_id = JsonString(params, "frameId");
     browser->GetOrCreateFrame(frame_id, JsonString(params, "parentFrameId"));
@@ -779,6 +825,7 @@ void Context::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
           pending->second == JsonString(frame, "loaderId")) {
         committed_browsers_.insert(browser_id);
         first_loaders_.erase(pending);
+        ForgetPlaceholderHistory(browser);
       }
     }
   } else if (method == "Page.frameStartedNavigating") {
@@ -815,6 +862,11 @@ void Context::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
     const std::string frame_id = JsonString(params, "frameId");
     if (frame_id == browser->target_id()) {
       browser->set_loading(false);
+      // Chromium may still be committing the first page when it reports it
+      // navigated: forget the placeholder again once the page has loaded.
+      if (committed && history_forgotten_.insert(browser_id).second) {
+        ForgetPlaceholderHistory(browser);
+      }
     }
     if (!committed || failed_frames_.count(frame_id) ||
         browser->state() != BrowserImpl::State::kOpen) {
@@ -860,6 +912,40 @@ void Context::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
                     JsonString(params, "errorText"),
                     params.value("canceled", false), request.url);
   }
+}
+
+void Context::ForgetPlaceholderHistory(CefRefPtr<BrowserImpl> browser) {
+  // The page Chromium showed before the browser's first page is no history
+  // of the browser: going back from the first page goes nowhere. Only a
+  // history of that page and the first page is reset. (Chromium keeps no
+  // history that it would hand out for hidden targets.)
+  if (browser->windowless()) {
+    return;
+  }
+  browser->Send(
+      "Page.getNavigationHistory", json::object(),
+      [browser](const DevToolsReply& reply) {
+        if (!reply.ok || !reply.result.is_object()) {
+          return;
+        }
+        const json entries = reply.result.value("entries", json::array());
+        if (reply.result.value("currentIndex", -1) != 1 ||
+            !entries.is_array() || entries.size() != 2 ||
+            !entries[0].is_object()) {
+          return;
+        }
+        const std::string first = JsonString(entries[0], "url");
+        if (!first.starts_with(kPlaceholderUrl) && first != "about:blank") {
+          return;
+        }
+        browser->Send("Page.resetNavigationHistory", json::object(),
+                      [](const DevToolsReply& reset) {
+                        if (!reset.ok) {
+                          VLOG(1)
+                              << "The history was not reset: " << reset.error;
+                        }
+                      });
+      });
 }
 
 void Context::ReportLoadError(CefRefPtr<BrowserImpl> browser,
@@ -960,6 +1046,7 @@ void Context::RemoveWindow(WindowImpl* window) {
 }
 
 void Context::CreateWindowless(CefRefPtr<BrowserImpl> browser) {
+  foreign_targets_.CreationStarted();
   devtools_->Send(
       "Target.createTarget",
       {{"url", "about:blank"}, {"hidden", true}, {"background", true}}, "",
@@ -968,6 +1055,11 @@ void Context::CreateWindowless(CefRefPtr<BrowserImpl> browser) {
           return;
         }
         const std::string target_id = JsonString(reply.result, "targetId");
+        if (reply.ok && !target_id.empty()) {
+          std::lock_guard<std::mutex> lock(browsers_mutex_);
+          target_browsers_[target_id] = browser->GetIdentifier();
+        }
+        CloseForeignTargets(foreign_targets_.CreationFinished(target_id));
         if (!reply.ok || target_id.empty()) {
           LOG(ERROR) << "Cannot create a windowless browser: " << reply.error;
           std::lock_guard<std::mutex> lock(browsers_mutex_);
@@ -1119,6 +1211,7 @@ void Context::AttachBrowser(CefRefPtr<BrowserImpl> browser,
           std::lock_guard<std::mutex> lock(browsers_mutex_);
           session_browsers_[session_id] = browser->GetIdentifier();
         }
+        file_dialogs_->PrepareSession(browser, session_id);
         std::vector<std::pair<std::string, json>> commands = {
             {"Page.enable", json::object()},
             {"Runtime.enable", json::object()},
@@ -1127,6 +1220,9 @@ void Context::AttachBrowser(CefRefPtr<BrowserImpl> browser,
             {"Runtime.addBinding", {{"name", kTitleBinding}}},
             {"Page.addScriptToEvaluateOnNewDocument",
              {{"source", kTitleScript}}},
+            {"Runtime.addBinding", {{"name", kPageFullscreenBinding}}},
+            {"Page.addScriptToEvaluateOnNewDocument",
+             {{"source", kPageFullscreenScript}}},
         };
         auto remaining = std::make_shared<size_t>(commands.size());
         auto prepared = [this, browser, session_id, done] {
@@ -1299,6 +1395,7 @@ void Context::FinishClose(CefRefPtr<BrowserImpl> browser, bool run_do_close) {
                                     : std::next(it);
   }
   committed_browsers_.erase(id);
+  history_forgotten_.erase(id);
   navigation_started_.erase(id);
   first_loaders_.erase(id);
   last_titles_.erase(id);
@@ -1463,6 +1560,7 @@ void Context::ShowDevTools(CefRefPtr<BrowserImpl> browser) {
   if (browser->target_id().empty()) {
     return;
   }
+  devtools_shown_ = true;
   devtools_->Send("Target.openDevTools", {{"targetId", browser->target_id()}},
                   "", [](const DevToolsReply& reply) {
                     if (!reply.ok) {
@@ -1484,6 +1582,7 @@ void Context::Focus(CefRefPtr<BrowserImpl> browser) {
 void Context::AddSession(const std::string& session_id,
                          CefRefPtr<BrowserImpl> browser,
                          const std::string& frame_id) {
+  file_dialogs_->PrepareSession(browser, session_id);
   std::lock_guard<std::mutex> lock(browsers_mutex_);
   session_browsers_[session_id] = browser->GetIdentifier();
   if (!frame_id.empty()) {

@@ -20,6 +20,7 @@
 #include "runtime/engine/chromium_process.h"
 #include "runtime/engine/devtools_client.h"
 #include "runtime/engine/fetch_router.h"
+#include "runtime/engine/foreign_targets.h"
 #include "runtime/engine/page_bridge.h"
 #include "runtime/engine/single_instance.h"
 #include "runtime/engine/views_impl.h"
@@ -28,6 +29,8 @@
 #include "runtime/keys/key_grabber.h"
 
 namespace runtime::engine {
+
+class FileDialogs;
 
 // The running engine: the Chromium child, its DevTools connection, the X
 // helper connection and every browser. Lives from CefInitialize to
@@ -127,6 +130,8 @@ class Context {
   void OnPopupTarget(CefRefPtr<BrowserImpl> opener,
                      const nlohmann::json& info,
                      const WindowOpen& open);
+  // Closes page targets that no browser of the program stands for.
+  void CloseForeignTargets(const std::vector<std::string>& targets);
 
   void InitializeBrowserLevel();
   void OnReady();
@@ -150,6 +155,8 @@ class Context {
                 const std::string& url);
   void FinishClose(CefRefPtr<BrowserImpl> browser, bool run_do_close);
   void OnChromiumGone();
+  // Drops the history entries before the browser's current page.
+  void ForgetPlaceholderHistory(CefRefPtr<BrowserImpl> browser);
   void ReportLoadError(CefRefPtr<BrowserImpl> browser,
                        const std::string& frame_id,
                        const std::string& loader_id,
@@ -172,6 +179,7 @@ class Context {
   std::unique_ptr<ChromiumProcess> chromium_;
   std::shared_ptr<DevToolsClient> devtools_;
   std::unique_ptr<FetchRouter> fetch_router_;
+  std::unique_ptr<FileDialogs> file_dialogs_;
   std::unique_ptr<PageBridge> page_bridge_;
   XWindows x_;
   std::vector<int> watched_fds_;
@@ -190,6 +198,10 @@ class Context {
   // Browsers waiting for their X window, oldest first.
   std::vector<CefRefPtr<BrowserImpl>> awaiting_x_window_;
   std::set<unsigned long> claimed_x_windows_;
+
+  ForeignTargets foreign_targets_;
+  // Developer tools windows are the program's own once it asked for one.
+  bool devtools_shown_ = false;
 
   // Zoom extension: loaded when a page is first zoomed.
   bool zoom_extension_started_ = false;
@@ -219,6 +231,8 @@ class Context {
   // load and title events of the placeholder page before it are not told.
   std::set<int> navigation_started_;
   std::set<int> committed_browsers_;
+  // Browsers whose placeholder history has been dropped after a load.
+  std::set<int> history_forgotten_;
   std::map<int, std::string> first_loaders_;
   std::set<int> close_requested_;
 
