@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -119,8 +120,7 @@ TEST_F(EngineTest, WindowShowsThePageWithoutBrowserUi) {
       Eventually(window, [](const WindowFacts& f) { return f.viewable; }));
   WindowFacts facts = x_.Facts(window);
   EXPECT_EQ(ProcessName(facts.pid), "chromium");
-  EXPECT_NE(facts.wm_class.find("Chromium"), std::string::npos)
-      << facts.wm_class;
+  EXPECT_EQ(facts.wm_class, "engine_probe engine_probe") << facts.wm_class;
   // No tab strip, no omnibox: the page fills the whole window.
   std::string inner = Field(*title, "inner");
   int width = std::stoi(inner.substr(0, inner.find('x')));
@@ -221,6 +221,48 @@ TEST_F(EngineTest, ZoomLevelOneGivesDevicePixelRatioOnePointTwo) {
   ASSERT_TRUE(title);
   double ratio = std::stod(Field(*title, "dpr"));
   EXPECT_NEAR(ratio, 1.2, 0.001) << *title;
+}
+
+// How many processes below |root| run an extension of Chromium's.
+int ExtensionProcessesBelow(pid_t root) {
+  std::vector<long> tree = {root};
+  int extensions = 0;
+  for (size_t i = 0; i < tree.size(); ++i) {
+    std::ifstream children("/proc/" + std::to_string(tree[i]) + "/task/" +
+                           std::to_string(tree[i]) + "/children");
+    for (long child = 0; children >> child;) {
+      tree.push_back(child);
+      std::ifstream cmdline("/proc/" + std::to_string(child) + "/cmdline");
+      const std::string text((std::istreambuf_iterator<char>(cmdline)),
+                             std::istreambuf_iterator<char>());
+      if (text.find("--extension-process") != std::string::npos) {
+        ++extensions;
+      }
+    }
+  }
+  return extensions;
+}
+
+// The zoom extension runs only once a page has been zoomed: a reset to the
+// level the page already has does not start it.
+TEST_F(EngineTest, ZoomExtensionStartsWithTheFirstZoom) {
+  struct Case {
+    const char* zoom;
+    bool extension;
+  };
+  for (const Case& c : {Case{"0", false}, Case{"1", true}}) {
+    SCOPED_TRACE(c.zoom);
+    TempFolder cache;
+    auto probe = Start({std::string("--zoom=") + c.zoom,
+                        "--url=https://probe.test/plain.html"},
+                       cache.path());
+    ASSERT_TRUE(probe->WaitFor("TITLE dpr=", 60s));
+    if (c.extension) {
+      EXPECT_GT(ExtensionProcessesBelow(probe->pid()), 0);
+    } else {
+      EXPECT_EQ(ExtensionProcessesBelow(probe->pid()), 0);
+    }
+  }
 }
 
 TEST_F(EngineTest, FullScreenCoversTheScreenAndEscapeKeepsIt) {

@@ -21,12 +21,17 @@
 #include "runtime/engine/devtools_pipe.h"
 #include "runtime/engine/fd_watch.h"
 #include "runtime/engine/fetch_router.h"
+#include "runtime/engine/file_dialogs.h"
+#include "runtime/engine/foreign_targets.h"
 #include "runtime/engine/json_fields.h"
 #include "runtime/engine/net_errors.h"
 #include "runtime/engine/page_bridge.h"
+#include "runtime/engine/page_fullscreen.h"
 #include "runtime/engine/page_key_event.h"
+#include "runtime/engine/profile_permissions.h"
 #include "runtime/engine/profile_prefs.h"
 #include "runtime/engine/task_util.h"
+#include "runtime/engine/temp_folders.h"
 #include "runtime/engine/views_impl.h"
 #include "runtime/engine/zoom_extension.h"
 #include "runtime/keys/browser_accelerators.h"
@@ -97,6 +102,14 @@ bool IsConsumed(const std::string& name) {
   return false;
 }
 
+// The name X windows of the program are known by: its file name.
+std::string ProgramName(const CefMainArgs& args) {
+  std::string name =
+      args.argc > 0 && args.argv && args.argv[0] ? args.argv[0] : "";
+  name = std::filesystem::path(name).filename().string();
+  return name.empty() ? "cef-runtime" : name;
+}
+
 bool MakeFolders(const std::string& path) {
   std::error_code error;
   std::filesystem::create_directories(path, error);
@@ -135,6 +148,13 @@ Context* Context::Get() {
   return g_context.load();
 }
 
+std::vector<std::string> Context::ChromiumEnvironment() const {
+  // Chromium keeps its crash reports, and whatever it would put in its
+  // default profile folder, under the program's cache folder.
+  return {"BREAKPAD_DUMP_LOCATION=" + cache_path_ + "/Crash Reports",
+          "CHROME_CONFIG_HOME=" + cache_path_ + "/ChromiumConfig"};
+}
+
 Context::Context() = default;
 
 Context::~Context() = default;
@@ -157,6 +177,8 @@ std::vector<std::string> Context::ChromiumArguments(
       // Chromium's life is ours to end (CefShutdown), not its last
       // window's.
       "--keep-alive-for-test",
+      // The class part of WM_CLASS of Chromium's windows.
+      "--class=" + program_name_,
   };
   if (geteuid() == 0) {
     args.push_back("--no-sandbox");
@@ -187,13 +209,14 @@ bool Context::Start(const CefMainArgs& args,
   if (cache_path_.empty()) {
     cache_path_ = CefString(&settings.root_cache_path).ToString();
   }
+  program_name_ = ProgramName(args);
+  RemoveStaleTempCacheFolders();
   if (cache_path_.empty()) {
-    char temp[] = "/tmp/cef-runtime-XXXXXX";
-    if (!mkdtemp(temp)) {
+    cache_path_ = CreateTempCacheFolder();
+    if (cache_path_.empty()) {
       LOG(ERROR) << "Cannot create a temporary cache folder";
       return false;
     }
-    cache_path_ = temp;
     owns_cache_path_ = true;
   } else if (!MakeFolders(cache_path_)) {
     LOG(ERROR) << "Cannot create the cache folder " << cache_path_;
@@ -227,9 +250,9 @@ bool Context::Start(const CefMainArgs& args,
   // A write to Chromium after it died must fail, not kill us.
   signal(SIGPIPE, SIG_IGN);
 
-  const std::string extension_folder = cache_path_ + "/RuntimeZoom";
-  if (!WriteZoomExtension(extension_folder)) {
-    LOG(WARNING) << "Cannot write the zoom extension; zoom will not work";
+  // Without a permission handler, prompts and device choosers never show.
+  if (std::string error; !DenyPermissionsInProfile(cache_path_, &error)) {
+    LOG(ERROR) << "Cannot deny permission requests: " << error;
   }
   if (!WriteProfilePreferences(cache_path_)) {
     LOG(WARNING) << "Cannot write Chromium's profile preferences; printing "
@@ -243,6 +266,7 @@ bool Context::Start(const CefMainArgs& args,
   chromium_ = std::make_unique<ChromiumProcess>();
   std::string error;
   if (!chromium_->Launch(executable, ChromiumArguments(kPlaceholderUrl),
+                         ChromiumEnvironment(),
                          cache_path_ + "/chromium_debug.log", &error)) {
     LOG(ERROR) << "Cannot start Chromium: " << error;
     chromium_.reset();
@@ -258,7 +282,10 @@ bool Context::Start(const CefMainArgs& args,
     OnEvent(method, params, session_id);
   });
   fetch_router_ = std::make_unique<FetchRouter>(this, devtools_);
+  file_dialogs_ = std::make_unique<FileDialogs>(devtools_);
   page_bridge_ = std::make_unique<PageBridge>(this, devtools_);
+  page_bridge_->set_uncaught_exception_stack_size(
+      settings.uncaught_exception_stack_size);
   if (!page_bridge_->StartRenderer(CefString(&settings.log_file).ToString())) {
     LOG(ERROR) << "Pages run without the renderer helper";
   }
@@ -275,7 +302,14 @@ bool Context::Start(const CefMainArgs& args,
                                           }
                                         }
                                       },
-                                      nullptr});
+                                      nullptr,
+                                      [this](XWindowId window) {
+                                        for (auto& w : windows_) {
+                                          if (w->x_window() == window) {
+                                            w->OnWmStateChanged();
+                                          }
+                                        }
+                                      }});
     WatchFd(x_.fd(), [this] { OnXReadable(); });
     watched_fds_.push_back(x_.fd());
   } else {
@@ -314,15 +348,6 @@ void Context::InitializeBrowserLevel() {
         if (!placeholder_target_.empty()) {
           OnReady();
         }
-      });
-  devtools_->Send(
-      "Extensions.loadUnpacked", {{"path", cache_path_ + "/RuntimeZoom"}}, "",
-      [this](const DevToolsReply& reply) {
-        if (!reply.ok) {
-          LOG(WARNING) << "The zoom extension did not load: " << reply.error;
-          return;
-        }
-        zoom_extension_id_ = JsonString(reply.result, "id");
       });
   // Should the app window never be reported, go on without it.
   PostOnDelayed(
@@ -523,8 +548,14 @@ void Context::OnTargetCreated(const json& info) {
     }
     return;
   }
-  if (type != "page") {
+  if (type != "page" || JsonString(info, "subtype") == "prerender") {
     return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(browsers_mutex_);
+    if (target_browsers_.count(target_id)) {
+      return;
+    }
   }
   if (!ready_ && placeholder_target_.empty() && url == kPlaceholderUrl) {
     placeholder_target_ = target_id;
@@ -552,12 +583,92 @@ void Context::OnTargetCreated(const json& info) {
       }
     }
     if (opener_browser) {
-      OnPopupTarget(opener_browser, info);
+      AwaitWindowOpen(opener_browser, info);
+      return;
     }
+  }
+  if (devtools_shown_ && url.starts_with("devtools://")) {
+    return;
+  }
+  CloseForeignTargets(foreign_targets_.Unclaimed(target_id));
+}
+
+void Context::CloseForeignTargets(const std::vector<std::string>& targets) {
+  for (const std::string& target_id : targets) {
+    LOG(WARNING) << "Closing a page that no browser of the program opened ("
+                 << target_id << ")";
+    devtools_->Send("Target.closeTarget", {{"targetId", target_id}});
   }
 }
 
-void Context::OnPopupTarget(CefRefPtr<BrowserImpl> opener, const json& info) {
+void Context::AwaitWindowOpen(CefRefPtr<BrowserImpl> opener, const json& info) {
+  // Chromium reports the window.open (or link) of the opener and the new
+  // target separately, in either order.
+  constexpr int kWindowOpenWaitMs = 2000;
+  auto& reports = window_opens_[opener->GetIdentifier()];
+  if (!reports.empty()) {
+    // The report of this target's URL; older ones were of windows that
+    // never came (blocked popups).
+    auto match = reports.begin();
+    const std::string url = JsonString(info, "url");
+    for (auto it = reports.begin(); it != reports.end(); ++it) {
+      if (it->url == url) {
+        match = it;
+        break;
+      }
+    }
+    WindowOpen open = std::move(*match);
+    reports.erase(reports.begin(), std::next(match));
+    OnPopupTarget(opener, info, open);
+    return;
+  }
+  const std::string target_id = JsonString(info, "targetId");
+  popups_waiting_[target_id] = {opener->GetIdentifier(), info};
+  PostOnDelayed(
+      TID_UI,
+      [this, target_id] {
+        if (g_context.load() != this) {
+          return;
+        }
+        auto it = popups_waiting_.find(target_id);
+        if (it == popups_waiting_.end()) {
+          return;
+        }
+        auto [opener_id, info] = std::move(it->second);
+        popups_waiting_.erase(it);
+        if (auto opener = FindBrowser(opener_id)) {
+          LOG(WARNING) << "Chromium did not say how popup " << target_id
+                       << " was opened";
+          WindowOpen unknown;
+          unknown.url = JsonString(info, "url");
+          OnPopupTarget(opener, info, unknown);
+        }
+      },
+      kWindowOpenWaitMs);
+}
+
+void Context::OnWindowOpen(CefRefPtr<BrowserImpl> opener, const json& params) {
+  WindowOpen open = ParseWindowOpen(params);
+  for (auto it = popups_waiting_.begin(); it != popups_waiting_.end(); ++it) {
+    if (it->second.first == opener->GetIdentifier()) {
+      json info = std::move(it->second.second);
+      popups_waiting_.erase(it);
+      OnPopupTarget(opener, info, open);
+      return;
+    }
+  }
+  auto& reports = window_opens_[opener->GetIdentifier()];
+  reports.push_back(std::move(open));
+  // A report no target follows (a blocked popup) must not pair with a
+  // later one.
+  while (reports.size() > 8) {
+    reports.pop_front();
+  }
+}
+
+void Context::OnPopupTarget(CefRefPtr<BrowserImpl> opener,
+                            const json& info,
+                            const WindowOpen& open) {
   const std::string target_id = JsonString(info, "targetId");
   static int next_popup_id = 1;
   CefRefPtr<CefClient> client = opener->client();
@@ -566,12 +677,18 @@ void Context::OnPopupTarget(CefRefPtr<BrowserImpl> opener, const json& info) {
     CefWindowInfo window_info;
     CefBrowserSettings settings;
     CefRefPtr<CefDictionaryValue> extra_info;
-    CefPopupFeatures features;
     bool no_javascript_access = false;
+    CefRefPtr<CefFrame> frame =
+        opener->FindFrame(JsonString(info, "openerFrameId")).get();
+    if (!frame) {
+      frame = opener->GetMainFrame();
+    }
+    const std::string url =
+        open.url.empty() ? JsonString(info, "url") : open.url;
     cancel = life_span->OnBeforePopup(
-        opener.get(), opener->GetMainFrame(), next_popup_id++,
-        JsonString(info, "url"), "", CEF_WOD_NEW_POPUP, true, features,
-        window_info, client, settings, extra_info, &no_javascript_access);
+        opener.get(), frame, next_popup_id++, url, open.frame_name,
+        open.disposition, open.user_gesture, open.features, window_info, client,
+        settings, extra_info, &no_javascript_access);
   }
   if (cancel || !client) {
     devtools_->Send("Target.closeTarget", {{"targetId", target_id}});
@@ -580,6 +697,7 @@ void Context::OnPopupTarget(CefRefPtr<BrowserImpl> opener, const json& info) {
   CefRefPtr<BrowserImpl> popup = NewBrowser(client, "", false);
   popup->set_popup(true);
   popup->set_opener_id(opener->GetIdentifier());
+  popup->set_runtime_style(opener->runtime_style());
   AttachBrowser(popup, target_id, [this, popup] {
     awaiting_x_window_.push_back(popup);
     AssignXWindows();
@@ -587,6 +705,8 @@ void Context::OnPopupTarget(CefRefPtr<BrowserImpl> opener, const json& info) {
 }
 
 void Context::OnTargetDestroyed(const std::string& target_id) {
+  popups_waiting_.erase(target_id);
+  foreign_targets_.Destroyed(target_id);
   if (target_id == placeholder_target_) {
     placeholder_target_.clear();
     placeholder_claimed_ = true;
@@ -653,6 +773,30 @@ void Context::OnTargetInfoChanged(const json& /*info*/) {
   // report title changes here.
 }
 
+void Context::RefreshHistory(CefRefPtr<BrowserImpl> browser) {
+  browser->Send(
+      "Page.getNavigationHistory", json::object(),
+      [browser](const DevToolsReply& reply) {
+        if (!reply.ok) {
+          return;
+        }
+        const json entries = reply.result.value("entries", json::array());
+        const int current = reply.result.value("currentIndex", 0);
+        if (!entries.is_array()) {
+          return;
+        }
+        // Chromium's first page of an app window is ours, not the user's.
+        bool back = false;
+        for (int i = 0; i < current && i < static_cast<int>(entries.size());
+             ++i) {
+          back = back ||
+                 !JsonString(entries[i], "url").starts_with(kPlaceholderUrl);
+        }
+        browser->set_history(back,
+                             current + 1 < static_cast<int>(entries.size()));
+      });
+}
+
 void Context::ReportTitle(CefRefPtr<BrowserImpl> browser,
                           const std::string& title) {
   if (browser->state() != BrowserImpl::State::kOpen ||
@@ -682,15 +826,21 @@ void Context::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
   }
   const int browser_id = browser->GetIdentifier();
   const bool committed = committed_browsers_.count(browser_id) > 0;
-  if (method == "Page.domContentEventFired") {
-    if (session_id == browser->session_id() &&
-        history_reset_pending_.count(browser_id)) {
-      ForgetPlaceholderEntry(browser);
-    }
-  } else if (method == "Runtime.bindingCalled") {
-    if (JsonString(params, "name") == kTitleBinding && committed) {
+  if (method == "Runtime.bindingCalled") {
+    const std::string name = JsonString(params, "name");
+    if (name == kTitleBinding && committed) {
       ReportTitle(browser, JsonString(params, "payload"));
+    } else if (name == kPageFullscreenBinding) {
+      if (BrowserViewImpl* view = browser->view()) {
+        if (WindowImpl* window = view->window()) {
+          window->OnPageFullscreenChanged();
+        }
+      }
     }
+  } else if (method == "Page.windowOpen") {
+    OnWindowOpen(browser, params);
+  } else if (method == "Page.fileChooserOpened") {
+    file_dialogs_->OnFileChooserOpened(browser, session_id, params);
   } else if (method == "Page.frameAttached") {
     const std::string frame_id = JsonString(params, "frameId");
     browser->GetOrCreateFrame(frame_id, JsonString(params, "parentFrameId"));
@@ -708,18 +858,16 @@ void Context::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
       std::lock_guard<std::mutex> lock(browsers_mutex_);
       frame_browsers_[frame_id] = browser_id;
     }
+    if (frame_id == browser->target_id()) {
+      RefreshHistory(browser);
+    }
     if (frame_id == browser->target_id() && !committed) {
       auto pending = first_loaders_.find(browser_id);
       if (pending != first_loaders_.end() &&
           pending->second == JsonString(frame, "loaderId")) {
         committed_browsers_.insert(browser_id);
         first_loaders_.erase(pending);
-        // The start page is the first entry of the history, as in CEF:
-        // the placeholder before it is forgotten, now and, should it still
-        // be there (the commit may not be complete yet), when the page's
-        // document has been read and when it has loaded.
-        browser->Send("Page.resetNavigationHistory");
-        history_reset_pending_.insert(browser_id);
+        ForgetPlaceholderHistory(browser);
       }
     }
     if (frame_id == browser->target_id() && crashed_.count(browser_id)) {
@@ -742,6 +890,9 @@ void Context::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
     if (auto f = browser->FindFrame(JsonString(params, "frameId"))) {
       f->SetUrl(JsonString(params, "url"));
     }
+    if (JsonString(params, "frameId") == browser->target_id()) {
+      RefreshHistory(browser);
+    }
   } else if (method == "Page.frameDetached") {
     const std::string frame_id = JsonString(params, "frameId");
     if (JsonString(params, "reason") != "swap") {
@@ -761,8 +912,10 @@ void Context::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
     const std::string frame_id = JsonString(params, "frameId");
     if (frame_id == browser->target_id()) {
       browser->set_loading(false);
-      if (history_reset_pending_.erase(browser_id)) {
-        ForgetPlaceholderEntry(browser);
+      // Chromium may still be committing the first page when it reports it
+      // navigated: forget the placeholder again once the page has loaded.
+      if (committed && history_forgotten_.insert(browser_id).second) {
+        ForgetPlaceholderHistory(browser);
       }
     }
     if (!committed || failed_frames_.count(frame_id) ||
@@ -812,6 +965,40 @@ void Context::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
   }
 }
 
+void Context::ForgetPlaceholderHistory(CefRefPtr<BrowserImpl> browser) {
+  // The page Chromium showed before the browser's first page is no history
+  // of the browser: going back from the first page goes nowhere. Only a
+  // history of that page and the first page is reset. (Chromium keeps no
+  // history that it would hand out for hidden targets.)
+  if (browser->windowless()) {
+    return;
+  }
+  browser->Send(
+      "Page.getNavigationHistory", json::object(),
+      [browser](const DevToolsReply& reply) {
+        if (!reply.ok || !reply.result.is_object()) {
+          return;
+        }
+        const json entries = reply.result.value("entries", json::array());
+        if (reply.result.value("currentIndex", -1) != 1 ||
+            !entries.is_array() || entries.size() != 2 ||
+            !entries[0].is_object()) {
+          return;
+        }
+        const std::string first = JsonString(entries[0], "url");
+        if (!first.starts_with(kPlaceholderUrl) && first != "about:blank") {
+          return;
+        }
+        browser->Send("Page.resetNavigationHistory", json::object(),
+                      [](const DevToolsReply& reset) {
+                        if (!reset.ok) {
+                          VLOG(1)
+                              << "The history was not reset: " << reset.error;
+                        }
+                      });
+      });
+}
+
 void Context::ReportLoadError(CefRefPtr<BrowserImpl> browser,
                               const std::string& frame_id,
                               const std::string& loader_id,
@@ -855,6 +1042,16 @@ CefRefPtr<BrowserImpl> Context::NewBrowser(CefRefPtr<CefClient> client,
       new BrowserImpl(next_browser_id_++, client, url, windowless, devtools_);
   browsers_[browser->GetIdentifier()] = browser;
   return browser;
+}
+
+void Context::OverrideNextNavigation(
+    const std::string& frame_id,
+    const std::string& url,
+    FetchRouter::RequestOverride request_override) {
+  if (fetch_router_) {
+    fetch_router_->OverrideNextNavigation(frame_id, url,
+                                          std::move(request_override));
+  }
 }
 
 CefRefPtr<BrowserImpl> Context::FindBrowser(int id) {
@@ -901,6 +1098,7 @@ void Context::RemoveWindow(WindowImpl* window) {
 }
 
 void Context::CreateWindowless(CefRefPtr<BrowserImpl> browser) {
+  foreign_targets_.CreationStarted();
   devtools_->Send(
       "Target.createTarget",
       {{"url", "about:blank"}, {"hidden", true}, {"background", true}}, "",
@@ -909,6 +1107,11 @@ void Context::CreateWindowless(CefRefPtr<BrowserImpl> browser) {
           return;
         }
         const std::string target_id = JsonString(reply.result, "targetId");
+        if (reply.ok && !target_id.empty()) {
+          std::lock_guard<std::mutex> lock(browsers_mutex_);
+          target_browsers_[target_id] = browser->GetIdentifier();
+        }
+        CloseForeignTargets(foreign_targets_.CreationFinished(target_id));
         if (!reply.ok || target_id.empty()) {
           LOG(ERROR) << "Cannot create a windowless browser: " << reply.error;
           std::lock_guard<std::mutex> lock(browsers_mutex_);
@@ -947,7 +1150,7 @@ void Context::CreateInWindow(CefRefPtr<BrowserImpl> browser,
   if (!SpawnDetached(executable_override && *executable_override
                          ? executable_override
                          : ChromiumProcess::kDefaultExecutable,
-                     args)) {
+                     args, ChromiumEnvironment())) {
     LOG(ERROR) << "Cannot open another Chromium window";
   }
 }
@@ -1021,6 +1224,9 @@ void Context::AssignXWindows() {
     awaiting_x_window_.erase(awaiting_x_window_.begin());
     claimed_x_windows_.insert(window);
     browser->set_x_window(window);
+    // Chromium names an app window after its first URL; the window is the
+    // program's.
+    x_.SetClass(window, program_name_, program_name_);
     if (BrowserViewImpl* view = browser->view()) {
       if (WindowImpl* w = view->window()) {
         w->OnXWindowReady(window);
@@ -1057,6 +1263,7 @@ void Context::AttachBrowser(CefRefPtr<BrowserImpl> browser,
           std::lock_guard<std::mutex> lock(browsers_mutex_);
           session_browsers_[session_id] = browser->GetIdentifier();
         }
+        file_dialogs_->PrepareSession(browser, session_id);
         std::vector<std::pair<std::string, json>> commands = {
             {"Page.enable", json::object()},
             {"Runtime.enable", json::object()},
@@ -1065,6 +1272,9 @@ void Context::AttachBrowser(CefRefPtr<BrowserImpl> browser,
             {"Runtime.addBinding", {{"name", kTitleBinding}}},
             {"Page.addScriptToEvaluateOnNewDocument",
              {{"source", kTitleScript}}},
+            {"Runtime.addBinding", {{"name", kPageFullscreenBinding}}},
+            {"Page.addScriptToEvaluateOnNewDocument",
+             {{"source", kPageFullscreenScript}}},
         };
         auto remaining = std::make_shared<size_t>(commands.size());
         auto prepared = [this, browser, session_id, done] {
@@ -1125,19 +1335,6 @@ void Context::BrowserCreated(CefRefPtr<BrowserImpl> browser) {
       committed_browsers_.insert(browser->GetIdentifier());
     }
   });
-}
-
-void Context::ForgetPlaceholderEntry(CefRefPtr<BrowserImpl> browser) {
-  browser->Send("Page.getNavigationHistory", json::object(),
-                [browser](const DevToolsReply& reply) {
-                  const json entries =
-                      reply.ok ? reply.result.value("entries", json()) : json();
-                  if (entries.is_array() && entries.size() > 1 &&
-                      entries.front().is_object() &&
-                      JsonString(entries.front(), "url") == kPlaceholderUrl) {
-                    browser->Send("Page.resetNavigationHistory");
-                  }
-                });
 }
 
 void Context::Navigate(CefRefPtr<BrowserImpl> browser,
@@ -1217,6 +1414,7 @@ void Context::FinishClose(CefRefPtr<BrowserImpl> browser, bool run_do_close) {
     return;
   }
   const int id = browser->GetIdentifier();
+  window_opens_.erase(id);
   const bool was_created = browser->state() != BrowserImpl::State::kCreating;
   BrowserViewImpl* view = browser->view();
   CefRefPtr<BrowserViewImpl> view_ref = view;
@@ -1249,12 +1447,12 @@ void Context::FinishClose(CefRefPtr<BrowserImpl> browser, bool run_do_close) {
                                     : std::next(it);
   }
   committed_browsers_.erase(id);
+  history_forgotten_.erase(id);
   navigation_started_.erase(id);
   first_loaders_.erase(id);
   last_titles_.erase(id);
   close_requested_.erase(id);
   crashed_.erase(id);
-  history_reset_pending_.erase(id);
   if (page_bridge_) {
     page_bridge_->OnBrowserClosed(browser);
   }
@@ -1326,8 +1524,35 @@ void Context::UpdateViewRect(CefRefPtr<BrowserImpl> browser) {
 }
 
 void Context::SetZoomLevel(CefRefPtr<BrowserImpl> browser, double level) {
+  const bool changed = level != browser->zoom_level();
   browser->set_zoom_level(level);
+  if (!zoom_extension_started_) {
+    // Until a level other than the current one is asked for, every page is
+    // shown at Chromium's own level 0 and the extension is not needed.
+    if (!changed) {
+      return;
+    }
+    StartZoomExtension();
+  }
   ApplyZoom(browser, 0);
+}
+
+void Context::StartZoomExtension() {
+  zoom_extension_started_ = true;
+  const std::string folder = cache_path_ + "/RuntimeZoom";
+  if (!WriteZoomExtension(folder)) {
+    LOG(WARNING) << "Cannot write the zoom extension; zoom will not work";
+    return;
+  }
+  devtools_->Send("Extensions.loadUnpacked", {{"path", folder}}, "",
+                  [this](const DevToolsReply& reply) {
+                    if (!reply.ok) {
+                      LOG(WARNING)
+                          << "The zoom extension did not load: " << reply.error;
+                      return;
+                    }
+                    zoom_extension_id_ = JsonString(reply.result, "id");
+                  });
 }
 
 void Context::ApplyZoom(CefRefPtr<BrowserImpl> browser, int attempt) {
@@ -1388,6 +1613,7 @@ void Context::ShowDevTools(CefRefPtr<BrowserImpl> browser) {
   if (browser->target_id().empty()) {
     return;
   }
+  devtools_shown_ = true;
   devtools_->Send("Target.openDevTools", {{"targetId", browser->target_id()}},
                   "", [](const DevToolsReply& reply) {
                     if (!reply.ok) {
@@ -1409,6 +1635,7 @@ void Context::Focus(CefRefPtr<BrowserImpl> browser) {
 void Context::AddSession(const std::string& session_id,
                          CefRefPtr<BrowserImpl> browser,
                          const std::string& frame_id) {
+  file_dialogs_->PrepareSession(browser, session_id);
   std::lock_guard<std::mutex> lock(browsers_mutex_);
   session_browsers_[session_id] = browser->GetIdentifier();
   if (!frame_id.empty()) {
@@ -1422,22 +1649,7 @@ void Context::RemoveSession(const std::string& session_id) {
 }
 
 bool Context::IsAlloyStyle(CefRefPtr<BrowserImpl> browser) {
-  if (browser->windowless()) {
-    return true;
-  }
-  if (BrowserViewImpl* view = browser->view()) {
-    if (view->GetRuntimeStyle() == CEF_RUNTIME_STYLE_ALLOY) {
-      return true;
-    }
-    if (WindowImpl* window = view->window()) {
-      if (window->GetRuntimeStyle() == CEF_RUNTIME_STYLE_ALLOY) {
-        return true;
-      }
-    }
-  }
-  CefRefPtr<CefCommandLine> command_line =
-      CefCommandLine::GetGlobalCommandLine();
-  return command_line && command_line->HasSwitch("use-alloy-style");
+  return browser->runtime_style() == CEF_RUNTIME_STYLE_ALLOY;
 }
 
 void Context::AttachKeyGrabber(CefRefPtr<BrowserImpl> browser) {

@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,15 +19,18 @@
 #include "runtime/engine/browser_impl.h"
 #include "runtime/engine/chromium_process.h"
 #include "runtime/engine/devtools_client.h"
+#include "runtime/engine/fetch_router.h"
+#include "runtime/engine/foreign_targets.h"
 #include "runtime/engine/page_bridge.h"
 #include "runtime/engine/single_instance.h"
 #include "runtime/engine/views_impl.h"
+#include "runtime/engine/window_open.h"
 #include "runtime/engine/x_windows.h"
 #include "runtime/keys/key_grabber.h"
 
 namespace runtime::engine {
 
-class FetchRouter;
+class FileDialogs;
 
 // The running engine: the Chromium child, its DevTools connection, the X
 // helper connection and every browser. Lives from CefInitialize to
@@ -66,6 +70,12 @@ class Context {
   void Focus(CefRefPtr<BrowserImpl> browser);
   void UpdateViewRect(CefRefPtr<BrowserImpl> browser);
 
+  // The next navigation request of the frame for `url` goes out as
+  // CefFrame::LoadRequest asked.
+  void OverrideNextNavigation(const std::string& frame_id,
+                              const std::string& url,
+                              FetchRouter::RequestOverride request_override);
+
   // Any thread.
   CefRefPtr<BrowserImpl> FindBrowser(int id);
   CefRefPtr<BrowserImpl> BrowserForFrame(const std::string& frame_id);
@@ -85,6 +95,11 @@ class Context {
 
   CefRefPtr<CefApp> app() { return app_; }
   const std::string& cache_path() const { return cache_path_; }
+  // The file name of the program: the name and class of its X windows.
+  const std::string& program_name() const { return program_name_; }
+  // True when the cache folder is a temporary one of the runtime's own
+  // (the program set no cache path).
+  bool owns_cache_path() const { return owns_cache_path_; }
 
  private:
   friend class FetchRouter;
@@ -109,7 +124,19 @@ class Context {
   bool ShowsCrashedPage(CefRefPtr<BrowserImpl> browser) const;
   void OnTargetInfoChanged(const nlohmann::json& info);
   void ReportTitle(CefRefPtr<BrowserImpl> browser, const std::string& title);
-  void OnPopupTarget(CefRefPtr<BrowserImpl> opener, const nlohmann::json& info);
+  // Asks Chromium where the browser stands in its history (CanGoBack).
+  void RefreshHistory(CefRefPtr<BrowserImpl> browser);
+  // A page target with one of our browsers as opener: it waits for the
+  // opener's Page.windowOpen report, which says how it was asked for.
+  void AwaitWindowOpen(CefRefPtr<BrowserImpl> opener,
+                       const nlohmann::json& info);
+  void OnWindowOpen(CefRefPtr<BrowserImpl> opener,
+                    const nlohmann::json& params);
+  void OnPopupTarget(CefRefPtr<BrowserImpl> opener,
+                     const nlohmann::json& info,
+                     const WindowOpen& open);
+  // Closes page targets that no browser of the program stands for.
+  void CloseForeignTargets(const std::vector<std::string>& targets);
 
   void InitializeBrowserLevel();
   void OnReady();
@@ -131,19 +158,21 @@ class Context {
   void Navigate(CefRefPtr<BrowserImpl> browser,
                 const std::string& frame_id,
                 const std::string& url);
-  // Drops the placeholder page from the history when it is still there.
-  void ForgetPlaceholderEntry(CefRefPtr<BrowserImpl> browser);
   void FinishClose(CefRefPtr<BrowserImpl> browser, bool run_do_close);
   void OnChromiumGone();
+  // Drops the history entries before the browser's current page.
+  void ForgetPlaceholderHistory(CefRefPtr<BrowserImpl> browser);
   void ReportLoadError(CefRefPtr<BrowserImpl> browser,
                        const std::string& frame_id,
                        const std::string& loader_id,
                        const std::string& error_text,
                        bool canceled,
                        const std::string& url);
+  void StartZoomExtension();
   void AttachZoomWorker(const std::string& target_id);
   void ApplyZoom(CefRefPtr<BrowserImpl> browser, int attempt);
   std::vector<std::string> ChromiumArguments(const std::string& app_url);
+  std::vector<std::string> ChromiumEnvironment() const;
   bool IsAlloyStyle(CefRefPtr<BrowserImpl> browser);
   void AttachKeyGrabber(CefRefPtr<BrowserImpl> browser);
   // Gives the page a key event that was kept from Chromium.
@@ -151,11 +180,13 @@ class Context {
 
   CefRefPtr<CefApp> app_;
   std::string cache_path_;
+  std::string program_name_;
   bool owns_cache_path_ = false;
   std::unique_ptr<SingleInstance> single_instance_;
   std::unique_ptr<ChromiumProcess> chromium_;
   std::shared_ptr<DevToolsClient> devtools_;
   std::unique_ptr<FetchRouter> fetch_router_;
+  std::unique_ptr<FileDialogs> file_dialogs_;
   std::unique_ptr<PageBridge> page_bridge_;
   XWindows x_;
   std::vector<int> watched_fds_;
@@ -175,7 +206,12 @@ class Context {
   std::vector<CefRefPtr<BrowserImpl>> awaiting_x_window_;
   std::set<unsigned long> claimed_x_windows_;
 
-  // Zoom extension.
+  ForeignTargets foreign_targets_;
+  // Developer tools windows are the program's own once it asked for one.
+  bool devtools_shown_ = false;
+
+  // Zoom extension: loaded when a page is first zoomed.
+  bool zoom_extension_started_ = false;
   std::string zoom_extension_id_;
   std::string zoom_session_;
   std::vector<std::function<void()>> zoom_waiting_;
@@ -202,12 +238,17 @@ class Context {
   // load and title events of the placeholder page before it are not told.
   std::set<int> navigation_started_;
   std::set<int> committed_browsers_;
+  // Browsers whose placeholder history has been dropped after a load.
+  std::set<int> history_forgotten_;
   std::map<int, std::string> first_loaders_;
   std::set<int> close_requested_;
-  // Browsers whose start page committed and has not finished loading.
-  std::set<int> history_reset_pending_;
   // Browsers whose renderer died, until the client loads a page again.
   std::set<int> crashed_;
+
+  // Page.windowOpen reports not yet matched to a target, by opener
+  // browser; popup targets waiting for theirs, by target id.
+  std::map<int, std::deque<WindowOpen>> window_opens_;
+  std::map<std::string, std::pair<int, nlohmann::json>> popups_waiting_;
 
   std::vector<CefRefPtr<WindowImpl>> windows_;
   std::map<int, std::unique_ptr<runtime::keys::KeyGrabber>> key_grabbers_;

@@ -248,6 +248,9 @@ void PageBridge::OnRendererGone(int browser_id) {
   const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
   renderer.pid = -1;
   renderer.channel.reset();
+  for (auto p = pending_answers_.begin(); p != pending_answers_.end();) {
+    p = p->first.first == browser_id ? pending_answers_.erase(p) : std::next(p);
+  }
   // The queries on their way through it will not be answered: they fail,
   // as they would have gone with the page of a crashed renderer.
   for (const auto& [id, info] : contexts_) {
@@ -402,6 +405,11 @@ void PageBridge::OnRendererMessage(int browser_id, const json& message) {
     if (own_context(JsonInt(message, "c"))) {
       EvaluateIn(JsonInt(message, "c"), JsonString(message, "code"));
     }
+  } else if (type == "evaluate" || type == "call" || type == "get") {
+    AnswerRequest(browser_id, message);
+  } else if (type == "browser_state" || type == "browser_call" ||
+             type == "frame_call") {
+    OnRendererCall(browser_id, message);
   } else if (type == "msg") {
     auto browser = context_->FindBrowser(browser_id);
     auto process_message = JsonToMessage(message.value("m", json()));
@@ -624,6 +632,11 @@ bool PageBridge::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
     SessionContextsGone(session_id);
     return true;
   }
+  if (method == "Runtime.exceptionThrown") {
+    ReportUncaughtException(session_id,
+                            params.value("exceptionDetails", json::object()));
+    return true;
+  }
   if (method == "Runtime.bindingCalled") {
     if (JsonString(params, "name") != kBridgeBinding) {
       return false;
@@ -736,6 +749,16 @@ void PageBridge::ContextGone(int context_id) {
   context_ids_.erase({it->second.session_id, it->second.execution_context_id});
   contexts_.erase(it);
   pending_queries_.erase(context_id);
+  std::vector<std::pair<int, int>> waiting;
+  for (const auto& [request, context] : pending_answers_) {
+    if (context == context_id) {
+      waiting.push_back(request);
+    }
+  }
+  for (const auto& [helper, request] : waiting) {
+    SendAnswer(helper, request,
+               {{"error", {{"message", "The context is gone"}}}});
+  }
   SendToRenderer(browser_id, {{"t", "context_gone"}, {"c", context_id}});
 }
 

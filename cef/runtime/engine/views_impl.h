@@ -26,6 +26,8 @@ class BrowserViewImpl : public ViewBase<CefBrowserView> {
   CefRefPtr<BrowserImpl> browser_impl() { return browser_; }
   CefRefPtr<CefBrowserViewDelegate> delegate() { return delegate_; }
   void set_window(WindowImpl* window) { window_ = window; }
+  // Called when the view is added to a window of `window_style`.
+  void AdoptWindowStyle(cef_runtime_style_t window_style);
   WindowImpl* window() { return window_; }
 
   // CefBrowserView:
@@ -46,6 +48,7 @@ class BrowserViewImpl : public ViewBase<CefBrowserView> {
  private:
   CefRefPtr<BrowserImpl> browser_;
   CefRefPtr<CefBrowserViewDelegate> delegate_;
+  cef_runtime_style_t requested_style_ = CEF_RUNTIME_STYLE_DEFAULT;
   WindowImpl* window_ = nullptr;
 
   IMPLEMENT_REFCOUNTING(BrowserViewImpl);
@@ -64,6 +67,12 @@ class WindowImpl : public ViewBase<CefWindow> {
   // UI thread, from the engine.
   void OnXWindowReady(unsigned long x_window);
   void OnIconified();
+  // The window manager changed the window's state.
+  void OnWmStateChanged();
+  // The page entered or left element full screen. Chromium takes the window
+  // out of full screen when the page leaves it; a window that its client
+  // made full screen goes straight back.
+  void OnPageFullscreenChanged();
   // The window's browser has closed (after OnBeforeClose): the window goes.
   void OnBrowserClosed();
   // Runs CanClose for a close that the user started on the window itself.
@@ -138,15 +147,27 @@ class WindowImpl : public ViewBase<CefWindow> {
   void RequestFocus() override { Activate(); }
 
  private:
+  // Size and place from the delegate (initial bounds, else preferred
+  // size), and its minimum size.
+  void ApplyDelegateSize();
+  // The first Show() shows the window in the delegate's initial state.
+  void ApplyInitialShowState();
+
   CefRefPtr<CefWindowDelegate> delegate_;
   std::vector<CefRefPtr<CefView>> children_;
   unsigned long x_window_ = 0;
   bool frameless_ = false;
   bool can_minimize_ = true;
+  cef_show_state_t initial_show_state_ = CEF_SHOW_STATE_NORMAL;
+  bool initial_state_applied_ = false;
   cef_runtime_style_t runtime_style_ = CEF_RUNTIME_STYLE_CHROME;
   bool shown_ = false;
   bool closed_ = false;
   bool fullscreen_ = false;
+  // How many more times the window is put back into full screen before the
+  // page changes its full-screen state again: bounds a tug of war with
+  // whatever else takes the window out of full screen.
+  int fullscreen_restores_left_ = 0;
   bool always_on_top_ = false;
   std::string title_;
   bool title_set_ = false;

@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
@@ -88,7 +89,7 @@ bool XWindows::ProcessEvents() {
   const unsigned long wm_state = InternAtom("WM_STATE");
   const unsigned long net_wm_state = InternAtom("_NET_WM_STATE");
   bool list_changed = false;
-  std::vector<XWindowId> iconified, destroyed;
+  std::vector<XWindowId> iconified, destroyed, state_changed;
   while (XPending(display_) > 0) {
     XEvent event;
     XNextEvent(display_, &event);
@@ -101,6 +102,11 @@ bool XWindows::ProcessEvents() {
                    event.xproperty.atom == net_wm_state) {
           if (IsIconified(event.xproperty.window)) {
             iconified.push_back(event.xproperty.window);
+          }
+          if (event.xproperty.atom == net_wm_state &&
+              std::find(state_changed.begin(), state_changed.end(),
+                        event.xproperty.window) == state_changed.end()) {
+            state_changed.push_back(event.xproperty.window);
           }
         }
         break;
@@ -125,6 +131,11 @@ bool XWindows::ProcessEvents() {
   for (XWindowId window : iconified) {
     if (observer_.on_iconified) {
       observer_.on_iconified(window);
+    }
+  }
+  for (XWindowId window : state_changed) {
+    if (observer_.on_state_changed) {
+      observer_.on_state_changed(window);
     }
   }
   for (XWindowId window : destroyed) {
@@ -168,6 +179,54 @@ void XWindows::SetTitle(XWindowId window, const std::string& title) {
                   PropModeReplace, data, static_cast<int>(title.size()));
   XChangeProperty(display_, window, XA_WM_NAME, utf8, 8, PropModeReplace, data,
                   static_cast<int>(title.size()));
+  Flush();
+}
+
+void XWindows::SetClass(XWindowId window,
+                        const std::string& name,
+                        const std::string& class_name) {
+  // WM_CLASS: the instance name, then the class, each NUL-terminated.
+  std::string value = name;
+  value.push_back('\0');
+  value += class_name;
+  value.push_back('\0');
+  XChangeProperty(display_, window, XA_WM_CLASS, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(value.data()),
+                  static_cast<int>(value.size()));
+  Flush();
+}
+
+void XWindows::SetBounds(XWindowId window,
+                         bool move,
+                         int x,
+                         int y,
+                         int width,
+                         int height) {
+  if (width <= 0 || height <= 0) {
+    return;
+  }
+  if (move) {
+    XMoveResizeWindow(display_, window, x, y, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height));
+  } else {
+    XResizeWindow(display_, window, static_cast<unsigned>(width),
+                  static_cast<unsigned>(height));
+  }
+  Flush();
+}
+
+void XWindows::SetMinimumSize(XWindowId window, int width, int height) {
+  XSizeHints* hints = XAllocSizeHints();
+  if (!hints) {
+    return;
+  }
+  long supplied = 0;
+  XGetWMNormalHints(display_, window, hints, &supplied);
+  hints->flags |= PMinSize;
+  hints->min_width = width;
+  hints->min_height = height;
+  XSetWMNormalHints(display_, window, hints);
+  XFree(hints);
   Flush();
 }
 
