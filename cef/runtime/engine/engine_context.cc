@@ -1654,12 +1654,14 @@ bool Context::IsAlloyStyle(CefRefPtr<BrowserImpl> browser) {
 
 void Context::AttachKeyGrabber(CefRefPtr<BrowserImpl> browser) {
   auto client = browser->client();
+  if (!client || !browser->x_window()) {
+    return;
+  }
   // Alloy style has no browser accelerators: their keys are kept from
   // Chromium at the grab and handed to the page by the runtime, so that they
   // act in no state of the page (loading, error page, crashed renderer).
-  const bool alloy = IsAlloyStyle(browser);
-  if (!client || !browser->x_window() ||
-      (!client->GetKeyboardHandler() && !alloy)) {
+  const bool alloy = browser->runtime_style() == CEF_RUNTIME_STYLE_ALLOY;
+  if (!alloy && !client->GetKeyboardHandler()) {
     return;
   }
   using Verdict = runtime::keys::KeyGrabber::Verdict;
