@@ -103,10 +103,6 @@ class CefWindowDelegate : public CefPanelDelegate {
   // Whether the window may close (asked when the user closes it).
   virtual bool CanClose(CefRefPtr<CefWindow> window) { return true; }
 
-  virtual bool OnAccelerator(CefRefPtr<CefWindow> window, int command_id) {
-    return false;
-  }
-
   virtual bool OnKeyEvent(CefRefPtr<CefWindow> window,
                           const CefKeyEvent& event) {
     return false;
