@@ -18,10 +18,10 @@ import os
 import re
 import subprocess
 import sys
-import traceback
 
 import xdesk
-from kiosk_e2e import Checks
+from kiosk_e2e import (Checks, missing_requirements, report_missing,
+                       run_checked)
 from kiosk_run import KioskError, KioskRun
 
 COVER_RGB = (0, 170, 119)
@@ -320,39 +320,16 @@ def main():
     args = parser.parse_args()
     names = sorted(CASES) if "all" in args.cases else args.cases
 
-    missing = xdesk.missing_tools()
-    for tool in ["convert"]:
-        if subprocess.run(["which", tool], capture_output=True).returncode:
-            missing.append(tool)
-    if not os.environ.get("DISPLAY"):
-        missing.append("DISPLAY")
+    missing = missing_requirements("convert")
     if missing:
-        print("FAIL: missing: %s" % ", ".join(missing))
-        print("0 passed, 1 failed")
-        return 1
+        return report_missing(missing)
 
     passed = failed = 0
     for name in names:
         print("case %s" % name)
         c = Checks(name)
-        run = None
-        try:
-            run = KioskRun(args.program)
-            CASES[name](run, c)
-        except (KioskError, OSError, subprocess.SubprocessError) as error:
-            c.check("the case runs to its end", False, str(error))
-        except Exception:  # noqa: BLE001 - report and go on with the next
-            c.check("the case runs to its end", False, traceback.format_exc())
-        finally:
-            if run is not None:
-                keep = args.keep or c.failed > 0
-                if c.failed:
-                    xdesk.screenshot(os.path.join(run.root, "failure.png"))
-                    print("  run folder kept: %s" % run.root)
-                    print("  --- kiosk log (last lines) ---")
-                    for line in run.log().splitlines()[-30:]:
-                        print("  | " + line)
-                run.cleanup(keep=keep)
+        run_checked(c, lambda: KioskRun(args.program),
+                    lambda run: CASES[name](run, c), keep=args.keep)
         passed += c.passed
         failed += c.failed
     print("%d passed, %d failed" % (passed, failed))

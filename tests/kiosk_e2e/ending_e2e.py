@@ -12,14 +12,13 @@ check failed. A missing tool is a failure."""
 import argparse
 import os
 import signal
-import subprocess
 import sys
-import traceback
 
 import xdesk
 from kiosk_e2e import (BLANKED, CUSTOM_GSETTINGS, VERSION, Checks,
-                       gsettings_values, ok)
-from kiosk_run import KioskError, KioskRun
+                       gsettings_values, missing_requirements, ok,
+                       report_missing, run_checked)
+from kiosk_run import KioskRun
 
 SAVED_KEYBINDINGS = "saved-keybindings"
 # Generous: restoring 30 settings runs 30 gsettings children, and the
@@ -151,37 +150,16 @@ def main():
     parser.add_argument("cases", nargs="+", choices=sorted(CASES))
     args = parser.parse_args()
 
-    missing = xdesk.missing_tools()
-    if subprocess.run(["which", "gsettings"], capture_output=True).returncode:
-        missing.append("gsettings")
-    if not os.environ.get("DISPLAY"):
-        missing.append("DISPLAY")
+    missing = missing_requirements("gsettings")
     if missing:
-        print("FAIL: missing: %s" % ", ".join(missing))
-        print("0 passed, 1 failed")
-        return 1
+        return report_missing(missing)
 
     passed = failed = 0
     for name in args.cases:
         print("case %s" % name)
         c = Checks(name)
-        run = None
-        try:
-            run = KioskRun(args.program, gsettings=CUSTOM_GSETTINGS)
-            CASES[name](run, c)
-        except (KioskError, OSError, subprocess.SubprocessError) as error:
-            c.check("the case runs to its end", False, str(error))
-        except Exception:  # noqa: BLE001 - report and go on with the next
-            c.check("the case runs to its end", False, traceback.format_exc())
-        finally:
-            if run is not None:
-                keep = args.keep or c.failed > 0
-                if c.failed:
-                    print("  run folder kept: %s" % run.root)
-                    print("  --- kiosk log (last lines) ---")
-                    for line in run.log().splitlines()[-40:]:
-                        print("  | " + line)
-                run.cleanup(keep=keep)
+        run_checked(c, lambda: KioskRun(args.program, gsettings=CUSTOM_GSETTINGS),
+                    lambda run: CASES[name](run, c), keep=args.keep)
         passed += c.passed
         failed += c.failed
     print("%d passed, %d failed" % (passed, failed))

@@ -26,7 +26,6 @@ import shutil
 import subprocess
 import sys
 import time
-import traceback
 import urllib.error
 import urllib.request
 
@@ -34,7 +33,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "kiosk_e2e"))
 
 import xdesk  # noqa: E402
-from kiosk_e2e import Checks, failure, in_window, ok  # noqa: E402
+from kiosk_e2e import (Checks, failure, in_window,  # noqa: E402
+                       missing_requirements, ok, run_checked)
 from kiosk_run import TEST_PAGE, KioskError, KioskRun  # noqa: E402
 
 FAKE_BIN = os.path.join(HERE, "fake_bin")
@@ -467,12 +467,7 @@ def main():
 
     name = os.path.basename(args.program)
     column = COLUMNS.get(name)
-    missing = xdesk.missing_tools()
-    for tool in ("gsettings", "xmessage"):
-        if shutil.which(tool) is None:
-            missing.append(tool)
-    if not os.environ.get("DISPLAY"):
-        missing.append("DISPLAY")
+    missing = missing_requirements("gsettings", "xmessage")
     if column is None or missing:
         print("FAIL: %s" % ("missing: " + ", ".join(missing) if missing else
                             "no settings column for " + name))
@@ -489,24 +484,10 @@ def main():
 
     print("program %s" % name)
     c = Checks(name)
-    run = None
-    try:
-        run = VariantRun(args.program, column.data_folder, program_args)
-        run_column(run, column, args.startup_url, expected_url, c)
-    except (KioskError, OSError, subprocess.SubprocessError) as error:
-        c.check("the run goes to its end", False, str(error))
-    except Exception:  # noqa: BLE001 - reported as a failed check
-        c.check("the run goes to its end", False, traceback.format_exc())
-    finally:
-        if run is not None:
-            keep = args.keep or c.failed > 0
-            if c.failed:
-                xdesk.screenshot(os.path.join(run.root, "failure.png"))
-                print("  run folder kept: %s" % run.root)
-                print("  --- program log (last lines) ---")
-                for line in run.log().splitlines()[-40:]:
-                    print("  | " + line)
-            run.cleanup(keep=keep)
+    run_checked(c, lambda: VariantRun(args.program, column.data_folder,
+                                      program_args),
+                lambda run: run_column(run, column, args.startup_url,
+                                       expected_url, c), keep=args.keep)
     print("%d passed, %d failed" % (c.passed, c.failed))
     return 0 if c.failed == 0 else 1
 
