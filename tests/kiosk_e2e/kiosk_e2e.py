@@ -350,7 +350,34 @@ def case_commands(run, c):
             "e2e-key\",\"value" not in log)
 
 
-class MonitorServer:
+class QuietHandler(BaseHTTPRequestHandler):
+    """A request handler that logs nothing and answers with whole bodies."""
+
+    def log_message(self, *args):
+        pass
+
+    def send_body(self, data, content_type):
+        self.send_response(200)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+
+
+class LoopbackServer:
+    """An HTTP server on a free loopback port that answers in its own
+    thread with |handler|; |url| has no final slash."""
+
+    def __init__(self, handler):
+        self.httpd = ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.url = "http://127.0.0.1:%d" % self.httpd.server_address[1]
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def stop(self):
+        self.httpd.shutdown()
+
+
+class MonitorServer(LoopbackServer):
     """A stand-in for the test monitor: records what it is sent."""
 
     def __init__(self):
@@ -358,10 +385,7 @@ class MonitorServer:
         self.lock = threading.Lock()
         server = self
 
-        class Handler(BaseHTTPRequestHandler):
-            def log_message(self, *args):
-                pass
-
+        class Handler(QuietHandler):
             def do_POST(self):
                 length = int(self.headers.get("Content-Length") or 0)
                 body = self.rfile.read(length).decode("utf-8", "replace")
@@ -379,19 +403,9 @@ class MonitorServer:
                     return
                 with server.lock:
                     body = server.posts[-1]["body"] if server.posts else ""
-                data = body.encode()
-                self.send_response(200)
-                self.send_header("Content-Type", "text/plain")
-                self.send_header("Content-Length", str(len(data)))
-                self.end_headers()
-                self.wfile.write(data)
+                self.send_body(body.encode(), "text/plain")
 
-        self.httpd = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.url = "http://127.0.0.1:%d" % self.httpd.server_address[1]
-        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
-
-    def stop(self):
-        self.httpd.shutdown()
+        super().__init__(Handler)
 
 
 def case_test_monitor(run, c):
