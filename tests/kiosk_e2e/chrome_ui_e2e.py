@@ -13,16 +13,14 @@ windows as before, the window still full screen over the whole screen, and
 a screenshot in which the screen shows that one colour and nothing else.
 The run ends with "N passed, N failed"."""
 
-import argparse
 import os
 import re
 import subprocess
 import sys
 
+import kiosk_e2e
 import xdesk
-from kiosk_e2e import (Checks, missing_requirements, report_missing,
-                       run_checked)
-from kiosk_run import KioskError, KioskRun
+from kiosk_run import KioskError
 
 COVER_RGB = (0, 170, 119)
 # Lays a flat cover over the page. A click on it runs `action` (an
@@ -313,27 +311,8 @@ CASES = {
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--keep", action="store_true")
-    parser.add_argument("cases", nargs="+", choices=sorted(CASES) + ["all"])
-    args = parser.parse_args()
-    names = sorted(CASES) if "all" in args.cases else args.cases
-
-    missing = missing_requirements("convert")
-    if missing:
-        return report_missing(missing)
-
-    passed = failed = 0
-    for name in names:
-        print("case %s" % name)
-        c = Checks(name)
-        run_checked(c, lambda: KioskRun(args.program),
-                    lambda run: CASES[name](run, c), keep=args.keep)
-        passed += c.passed
-        failed += c.failed
-    print("%d passed, %d failed" % (passed, failed))
-    return 0 if failed == 0 else 1
+    return kiosk_e2e.main({name: (case, {}) for name, case in CASES.items()},
+                          __doc__, tools=("convert",))
 
 
 if __name__ == "__main__":

@@ -9,16 +9,14 @@ running kiosk-linux. The real program on the display that DISPLAY names
 Prints its checks and ends with "N passed, N failed"; exits non-zero when a
 check failed. A missing tool is a failure."""
 
-import argparse
 import os
 import signal
 import sys
 
+import kiosk_e2e
 import xdesk
-from kiosk_e2e import (BLANKED, CUSTOM_GSETTINGS, VERSION, Checks,
-                       gsettings_values, missing_requirements, ok,
-                       report_missing, run_checked)
-from kiosk_run import KioskRun
+from kiosk_e2e import (BLANKED, CUSTOM_GSETTINGS, VERSION, gsettings_values,
+                       ok)
 
 SAVED_KEYBINDINGS = "saved-keybindings"
 # Generous: restoring 30 settings runs 30 gsettings children, and the
@@ -143,27 +141,10 @@ CASES = {
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--keep", action="store_true",
-                        help="keep the run folders")
-    parser.add_argument("cases", nargs="+", choices=sorted(CASES))
-    args = parser.parse_args()
-
-    missing = missing_requirements("gsettings")
-    if missing:
-        return report_missing(missing)
-
-    passed = failed = 0
-    for name in args.cases:
-        print("case %s" % name)
-        c = Checks(name)
-        run_checked(c, lambda: KioskRun(args.program, gsettings=CUSTOM_GSETTINGS),
-                    lambda run: CASES[name](run, c), keep=args.keep)
-        passed += c.passed
-        failed += c.failed
-    print("%d passed, %d failed" % (passed, failed))
-    return 0 if failed == 0 else 1
+    options = {"gsettings": CUSTOM_GSETTINGS}
+    return kiosk_e2e.main(
+        {name: (case, options) for name, case in CASES.items()}, __doc__,
+        tools=("gsettings",))
 
 
 if __name__ == "__main__":

@@ -686,8 +686,10 @@ CASES = {
 }
 
 
-def main(cases=None, description=None):
-    """Runs the named cases of |cases| (this file's own by default)."""
+def main(cases=None, description=None, tools=("gsettings", "xmessage")):
+    """Runs the named cases of |cases| (this file's own by default), each
+    a (function, KioskRun options) pair; |tools| are the programs the cases
+    need besides the X tools."""
     cases = cases or CASES
     parser = argparse.ArgumentParser(
         description=(description or __doc__).split("\n\n")[0])
@@ -698,7 +700,7 @@ def main(cases=None, description=None):
     args = parser.parse_args()
     names = sorted(cases) if "all" in args.cases else args.cases
 
-    missing = missing_requirements("gsettings", "xmessage")
+    missing = missing_requirements(*tools)
     if missing:
         return report_missing(missing)
 
