@@ -10,7 +10,6 @@ real program on the display that DISPLAY names (tests/support/with-x).
 Prints its checks and ends with "N passed, N failed"; exits non-zero when a
 check failed. A missing tool is a failure."""
 
-import argparse
 import os
 import sys
 import time
@@ -21,7 +20,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "kiosk_e2e"))
 import xdesk  # noqa: E402
 from kiosk_e2e import (MAXIMIZED, Checks,  # noqa: E402
                        missing_requirements, report_missing, run_checked)
-from variant_e2e import COLUMNS, VariantRun  # noqa: E402
+from variant_e2e import (COLUMNS, VariantRun,  # noqa: E402
+                         parse_arguments, unreachable_start)
 
 
 def check_maximized(run, c):
@@ -42,26 +42,13 @@ def check_maximized(run, c):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--origin", required=True,
-                        help="the kiosk web origin, with its final slash")
-    parser.add_argument("--startup-url", required=True,
-                        help="the program's start URL")
-    parser.add_argument("--keep", action="store_true",
-                        help="keep the run folder")
-    args = parser.parse_args()
+    args = parse_arguments(__doc__)
 
     missing = missing_requirements("gsettings")
     if missing:
         return report_missing(missing)
 
-    # The start host is made unreachable, so the program shows its error
-    # page, which the run's resource folder answers with the test page.
-    program_args = ["--start-maximized"]
-    if not args.startup_url.startswith(args.origin):
-        host = args.startup_url.split("/")[2]
-        program_args.append("--host-resolver-rules=MAP %s ~NOTFOUND" % host)
+    program_args = ["--start-maximized"] + unreachable_start(args)[0]
 
     name = os.path.basename(args.program)
     c = Checks(name)

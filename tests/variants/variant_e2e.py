@@ -454,8 +454,11 @@ def run_column(run, column, startup_url, expected_url, c):
     check_close(run, column, c)
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+def parse_arguments(description):
+    """The command line of a program's run: the program, its web origin and
+    start URL, and whether to keep the run folder."""
+    parser = argparse.ArgumentParser(
+        description=description.split("\n\n")[0])
     parser.add_argument("--program", required=True)
     parser.add_argument("--origin", required=True,
                         help="the kiosk web origin, with its final slash")
@@ -463,7 +466,23 @@ def main():
                         help="the program's start URL")
     parser.add_argument("--keep", action="store_true",
                         help="keep the run folder")
-    args = parser.parse_args()
+    return parser.parse_args()
+
+
+def unreachable_start(args):
+    """The switches that make a start URL outside the kiosk origin
+    unreachable, so that the program shows its error page (which the run's
+    resource folder answers with the test page), and the URL the program
+    then shows."""
+    if args.startup_url.startswith(args.origin):
+        return [], args.startup_url
+    host = args.startup_url.split("/")[2]
+    return (["--host-resolver-rules=MAP %s ~NOTFOUND" % host],
+            args.origin + "error.html")
+
+
+def main():
+    args = parse_arguments(__doc__)
 
     name = os.path.basename(args.program)
     column = COLUMNS.get(name)
@@ -474,13 +493,7 @@ def main():
         print("0 passed, 1 failed")
         return 1
 
-    program_args = []
-    if args.startup_url.startswith(args.origin):
-        expected_url = args.startup_url
-    else:
-        host = args.startup_url.split("/")[2]
-        program_args.append("--host-resolver-rules=MAP %s ~NOTFOUND" % host)
-        expected_url = args.origin + "error.html"
+    program_args, expected_url = unreachable_start(args)
 
     print("program %s" % name)
     c = Checks(name)
