@@ -27,11 +27,15 @@
 #include "runtime/engine/net_errors.h"
 #include "runtime/engine/page_bridge.h"
 #include "runtime/engine/page_fullscreen.h"
+#include "runtime/engine/page_key_event.h"
 #include "runtime/engine/profile_permissions.h"
+#include "runtime/engine/profile_prefs.h"
 #include "runtime/engine/task_util.h"
 #include "runtime/engine/temp_folders.h"
 #include "runtime/engine/views_impl.h"
 #include "runtime/engine/zoom_extension.h"
+#include "runtime/keys/browser_accelerators.h"
+#include "runtime/keys/dom_key_names.h"
 
 namespace runtime::engine {
 
@@ -60,6 +64,9 @@ constexpr const char* kConsumedSwitches[] = {
 };
 
 constexpr char kPlaceholderUrl[] = "data:text/html,";
+// What a browser window shows once its page's renderer has died: nothing,
+// and no way to anywhere else.
+constexpr char kCrashedPageUrl[] = "about:blank";
 
 // The page's title reaches us through a binding that a script of ours takes
 // away from the page before any page script runs. Only the main frame
@@ -247,6 +254,10 @@ bool Context::Start(const CefMainArgs& args,
   if (std::string error; !DenyPermissionsInProfile(cache_path_, &error)) {
     LOG(ERROR) << "Cannot deny permission requests: " << error;
   }
+  if (!WriteProfilePreferences(cache_path_)) {
+    LOG(WARNING) << "Cannot write Chromium's profile preferences; printing "
+                    "and download prompts are not switched off";
+  }
 
   const char* executable_override = getenv("CEF_RUNTIME_CHROMIUM");
   const std::string executable = executable_override && *executable_override
@@ -315,6 +326,15 @@ bool Context::Start(const CefMainArgs& args,
 
 void Context::InitializeBrowserLevel() {
   devtools_->Send("Target.setDiscoverTargets", {{"discover", true}});
+  // No download handler in this runtime: every download is cancelled, as
+  // CEF does without a CefDownloadHandler.
+  devtools_->Send("Browser.setDownloadBehavior", {{"behavior", "deny"}}, "",
+                  [](const DevToolsReply& reply) {
+                    if (!reply.ok) {
+                      LOG(ERROR)
+                          << "Downloads cannot be refused: " << reply.error;
+                    }
+                  });
   devtools_->Send(
       "Fetch.enable",
       {{"patterns",
@@ -716,15 +736,36 @@ void Context::OnTargetCrashed(const json& params) {
       browser = browsers_[it->second];
     }
   }
-  if (!browser || browser->state() != BrowserImpl::State::kOpen) {
+  if (browser) {
+    RenderProcessGone(browser, JsonString(params, "status"),
+                      params.value("errorCode", 0));
+  }
+}
+
+void Context::RenderProcessGone(CefRefPtr<BrowserImpl> browser,
+                                const std::string& status,
+                                int error_code) {
+  if (browser->state() != BrowserImpl::State::kOpen ||
+      !crashed_.insert(browser->GetIdentifier()).second) {
     return;
   }
+  LOG(INFO) << "The renderer of browser " << browser->GetIdentifier()
+            << " ended: " << status;
   auto client = browser->client();
   if (auto handler = client ? client->GetRequestHandler() : nullptr) {
     handler->OnRenderProcessTerminated(
-        browser.get(), TerminationStatusFor(JsonString(params, "status")),
-        params.value("errorCode", 0), JsonString(params, "status"));
+        browser.get(), TerminationStatusFor(status), error_code, status);
   }
+  if (!browser->windowless() && browser->state() == BrowserImpl::State::kOpen) {
+    // Chromium's crash page has links and a reload button: the window shows
+    // an empty page instead, with no history to go back to, and the client
+    // hears nothing of it.
+    browser->Send("Page.navigate", {{"url", kCrashedPageUrl}});
+  }
+}
+
+bool Context::ShowsCrashedPage(CefRefPtr<BrowserImpl> browser) const {
+  return !browser->windowless() && crashed_.count(browser->GetIdentifier());
 }
 
 void Context::OnTargetInfoChanged(const json& /*info*/) {
@@ -758,7 +799,8 @@ void Context::RefreshHistory(CefRefPtr<BrowserImpl> browser) {
 
 void Context::ReportTitle(CefRefPtr<BrowserImpl> browser,
                           const std::string& title) {
-  if (browser->state() != BrowserImpl::State::kOpen) {
+  if (browser->state() != BrowserImpl::State::kOpen ||
+      ShowsCrashedPage(browser)) {
     return;
   }
   auto& last = last_titles_[browser->GetIdentifier()];
@@ -828,6 +870,14 @@ void Context::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
         ForgetPlaceholderHistory(browser);
       }
     }
+    if (frame_id == browser->target_id() && crashed_.count(browser_id)) {
+      if (ShowsCrashedPage(browser) &&
+          JsonString(frame, "url") == kCrashedPageUrl) {
+        browser->Send("Page.resetNavigationHistory");
+      } else {
+        crashed_.erase(browser_id);  // the client loaded a page again
+      }
+    }
   } else if (method == "Page.frameStartedNavigating") {
     // The first navigation of ours: from its commit on, load and title
     // events are the page's (before it they are the placeholder's).
@@ -869,7 +919,8 @@ void Context::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
       }
     }
     if (!committed || failed_frames_.count(frame_id) ||
-        browser->state() != BrowserImpl::State::kOpen) {
+        browser->state() != BrowserImpl::State::kOpen ||
+        ShowsCrashedPage(browser)) {
       return;
     }
     auto frame = browser->FindFrame(frame_id);
@@ -961,7 +1012,8 @@ void Context::ReportLoadError(CefRefPtr<BrowserImpl> browser,
     reported_load_errors_.clear();
   }
   failed_frames_.insert(frame_id);
-  if (browser->state() != BrowserImpl::State::kOpen) {
+  if (browser->state() != BrowserImpl::State::kOpen ||
+      ShowsCrashedPage(browser)) {
     return;
   }
   auto frame = browser->FindFrame(frame_id);
@@ -1400,6 +1452,7 @@ void Context::FinishClose(CefRefPtr<BrowserImpl> browser, bool run_do_close) {
   first_loaders_.erase(id);
   last_titles_.erase(id);
   close_requested_.erase(id);
+  crashed_.erase(id);
   if (page_bridge_) {
     page_bridge_->OnBrowserClosed(browser);
   }
@@ -1601,40 +1654,75 @@ bool Context::IsAlloyStyle(CefRefPtr<BrowserImpl> browser) {
 
 void Context::AttachKeyGrabber(CefRefPtr<BrowserImpl> browser) {
   auto client = browser->client();
-  if (!client || !client->GetKeyboardHandler() || !browser->x_window()) {
+  if (!client || !browser->x_window()) {
     return;
   }
+  // Alloy style has no browser accelerators: their keys are kept from
+  // Chromium at the grab and handed to the page by the runtime, so that they
+  // act in no state of the page (loading, error page, crashed renderer).
+  const bool alloy = browser->runtime_style() == CEF_RUNTIME_STYLE_ALLOY;
+  if (!alloy && !client->GetKeyboardHandler()) {
+    return;
+  }
+  using Verdict = runtime::keys::KeyGrabber::Verdict;
   const int id = browser->GetIdentifier();
+  runtime::keys::KeyGrabber::Options options;
+  if (alloy) {
+    options.extra_grabs = runtime::keys::KeyGrabsOfPlainAccelerators();
+  }
+  options.redirect = [id](const runtime::keys::RedirectedKey& key) {
+    PostUi([id, key] {
+      if (Context* context = Context::Get()) {
+        context->RedirectKey(id, key);
+      }
+    });
+  };
   auto grabber = runtime::keys::KeyGrabber::Create(
       browser->x_window(),
       runtime::keys::KeyGrabber::OnUIThread(
-          [id](const runtime::keys::GrabbedKey& key) {
+          [id, alloy](const runtime::keys::GrabbedKey& key) {
             Context* context = Context::Get();
             auto b = context ? context->FindBrowser(id) : nullptr;
             if (!b || b->state() != BrowserImpl::State::kOpen) {
-              return false;
+              return Verdict::kLetThrough;
             }
             auto c = b->client();
-            auto handler = c ? c->GetKeyboardHandler() : nullptr;
-            if (!handler) {
-              return false;
-            }
-            CefEventHandle native =
-                const_cast<CefEventHandle>(key.native.get());
-            for (const auto& event : key.events) {
-              bool is_keyboard_shortcut = false;
-              if (handler->OnPreKeyEvent(b.get(), event, native,
-                                         &is_keyboard_shortcut)) {
-                return true;
+            if (auto handler = c ? c->GetKeyboardHandler() : nullptr) {
+              CefEventHandle native =
+                  const_cast<CefEventHandle>(key.native.get());
+              for (const auto& event : key.events) {
+                bool is_keyboard_shortcut = false;
+                if (handler->OnPreKeyEvent(b.get(), event, native,
+                                           &is_keyboard_shortcut)) {
+                  return Verdict::kSwallow;
+                }
               }
             }
-            return false;
-          }));
+            if (alloy && runtime::keys::IsBrowserAccelerator(key.events.front(),
+                                                             key.keysym)) {
+              return Verdict::kRedirect;
+            }
+            return Verdict::kLetThrough;
+          }),
+      options);
   if (!grabber) {
     LOG(ERROR) << "Keys of browser " << id << " cannot be filtered";
     return;
   }
   key_grabbers_[id] = std::move(grabber);
+}
+
+void Context::RedirectKey(int browser_id,
+                          const runtime::keys::RedirectedKey& key) {
+  CefRefPtr<BrowserImpl> browser = FindBrowser(browser_id);
+  if (!browser || browser->state() != BrowserImpl::State::kOpen ||
+      !page_bridge_) {
+    return;
+  }
+  const runtime::keys::DomKeyboardEvent dom =
+      runtime::keys::DomKeyboardEventOf(key.event, key.keysym, key.keycode);
+  page_bridge_->EvaluateInEveryFrame(browser,
+                                     PageKeyEventScript(key.event, dom));
 }
 
 }  // namespace runtime::engine

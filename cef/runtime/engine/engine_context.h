@@ -117,6 +117,11 @@ class Context {
   void OnTargetCreated(const nlohmann::json& info);
   void OnTargetDestroyed(const std::string& target_id);
   void OnTargetCrashed(const nlohmann::json& params);
+  void RenderProcessGone(CefRefPtr<BrowserImpl> browser,
+                         const std::string& status,
+                         int error_code);
+  // The window of `browser` shows the empty page of a crashed renderer.
+  bool ShowsCrashedPage(CefRefPtr<BrowserImpl> browser) const;
   void OnTargetInfoChanged(const nlohmann::json& info);
   void ReportTitle(CefRefPtr<BrowserImpl> browser, const std::string& title);
   // Asks Chromium where the browser stands in its history (CanGoBack).
@@ -170,6 +175,8 @@ class Context {
   std::vector<std::string> ChromiumEnvironment() const;
   bool IsAlloyStyle(CefRefPtr<BrowserImpl> browser);
   void AttachKeyGrabber(CefRefPtr<BrowserImpl> browser);
+  // Gives the page a key event that was kept from Chromium.
+  void RedirectKey(int browser_id, const runtime::keys::RedirectedKey& key);
 
   CefRefPtr<CefApp> app_;
   std::string cache_path_;
@@ -235,6 +242,8 @@ class Context {
   std::set<int> history_forgotten_;
   std::map<int, std::string> first_loaders_;
   std::set<int> close_requested_;
+  // Browsers whose renderer died, until the client loads a page again.
+  std::set<int> crashed_;
 
   // Page.windowOpen reports not yet matched to a target, by opener
   // browser; popup targets waiting for theirs, by target id.
