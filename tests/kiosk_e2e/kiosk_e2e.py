@@ -356,10 +356,12 @@ class QuietHandler(BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
-    def send_body(self, data, content_type):
+    def send_body(self, data, content_type, headers=()):
         self.send_response(200)
         self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(data)))
+        for name, value in dict(headers).items():
+            self.send_header(name, value)
         self.end_headers()
         self.wfile.write(data)
 
@@ -686,10 +688,11 @@ CASES = {
 }
 
 
-def main(cases=None, description=None, tools=("gsettings", "xmessage")):
+def main(cases=None, description=None, tools=("gsettings", "xmessage"),
+         make_run=KioskRun):
     """Runs the named cases of |cases| (this file's own by default), each
-    a (function, KioskRun options) pair; |tools| are the programs the cases
-    need besides the X tools."""
+    a (function, options) pair whose run is make_run(program, **options);
+    |tools| are the programs the cases need besides the X tools."""
     cases = cases or CASES
     parser = argparse.ArgumentParser(
         description=(description or __doc__).split("\n\n")[0])
@@ -709,7 +712,7 @@ def main(cases=None, description=None, tools=("gsettings", "xmessage")):
         function, options = cases[name]
         print("case %s" % name)
         c = Checks(name)
-        run_checked(c, lambda: KioskRun(args.program, **options),
+        run_checked(c, lambda: make_run(args.program, **options),
                     lambda run: function(run, c), keep=args.keep)
         passed += c.passed
         failed += c.failed
