@@ -9,7 +9,7 @@
 
 namespace runtime::engine {
 
-class Context;
+class BrowserRegistry;
 
 // Every request of every target arrives paused (browser-level Fetch.enable).
 // The router asks the browser's client the questions CEF asks, in CEF's
@@ -20,14 +20,15 @@ class Context;
 // continues to the network unchanged.
 class FetchRouter {
  public:
-  FetchRouter(Context* context, std::shared_ptr<DevToolsClient> devtools);
+  FetchRouter(BrowserRegistry& registry,
+              std::shared_ptr<DevToolsClient> devtools);
   ~FetchRouter();
 
   // UI thread.
   void OnRequestPaused(const nlohmann::json& params);
 
  private:
-  Context* context_;
+  BrowserRegistry& registry_;
   std::shared_ptr<DevToolsClient> devtools_;
 };
 

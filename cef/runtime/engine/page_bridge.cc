@@ -14,7 +14,7 @@
 
 #include "include/base/cef_logging.h"
 #include "include/cef_request_handler.h"
-#include "runtime/engine/engine_context.h"
+#include "runtime/engine/browser_registry.h"
 #include "runtime/engine/fd_watch.h"
 #include "runtime/engine/json_fields.h"
 #include "runtime/engine/task_util.h"
@@ -44,9 +44,12 @@ std::string SelfExecutable() {
 
 }  // namespace
 
-PageBridge::PageBridge(Context* context,
-                       std::shared_ptr<DevToolsClient> devtools)
-    : context_(context), devtools_(std::move(devtools)) {}
+PageBridge::PageBridge(BrowserRegistry& registry,
+                       std::shared_ptr<DevToolsClient> devtools,
+                       RunWatch run)
+    : registry_(registry),
+      devtools_(std::move(devtools)),
+      run_(std::move(run)) {}
 
 PageBridge::~PageBridge() {
   StopRenderer();
@@ -124,10 +127,9 @@ bool PageBridge::StartRenderer(const std::string& log_file) {
       },
       [this] {
         // Not from inside the channel: the handler replaces it.
-        PostUi([] {
-          Context* context = Context::Get();
-          if (context && context->page_bridge()) {
-            context->page_bridge()->OnRendererGone();
+        PostUi([this, run = run_] {
+          if (run.running()) {
+            OnRendererGone();
           }
         });
       });
@@ -197,7 +199,7 @@ void PageBridge::OnRendererGone() {
   for (auto& [id, done] : syncs) {
     done();
   }
-  for (auto& browser : context_->OpenBrowsers()) {
+  for (auto& browser : registry_.Open()) {
     auto client = browser->client();
     if (auto handler = client ? client->GetRequestHandler() : nullptr) {
       handler->OnRenderProcessTerminated(
@@ -209,7 +211,7 @@ void PageBridge::OnRendererGone() {
     return;
   }
   for (auto& [id, info] : contexts) {
-    auto browser = context_->FindBrowser(info.browser_id);
+    auto browser = registry_.Find(info.browser_id);
     if (!browser || browser->state() == BrowserImpl::State::kClosed) {
       continue;
     }
@@ -280,7 +282,7 @@ void PageBridge::OnRendererMessage(const json& message) {
   } else if (type == "eval") {
     EvaluateIn(JsonInt(message, "c"), JsonString(message, "code"));
   } else if (type == "msg") {
-    auto browser = context_->FindBrowser(JsonInt(message, "b"));
+    auto browser = registry_.Find(JsonInt(message, "b"));
     auto process_message = JsonToMessage(message.value("m", json()));
     if (!browser || !process_message ||
         browser->state() == BrowserImpl::State::kClosed) {
@@ -297,7 +299,7 @@ void PageBridge::OnRendererMessage(const json& message) {
                                        process_message);
     }
   } else if (type == "load") {
-    auto browser = context_->FindBrowser(JsonInt(message, "b"));
+    auto browser = registry_.Find(JsonInt(message, "b"));
     if (browser) {
       if (auto frame = browser->FindFrame(JsonString(message, "f"))) {
         frame->LoadURL(JsonString(message, "url"));
@@ -421,17 +423,15 @@ void PageBridge::BeforeFirstNavigation(CefRefPtr<BrowserImpl> browser,
   SendToRenderer({{"t", "sync"}, {"id", id}});
   PostOnDelayed(
       TID_UI,
-      [id] {
-        Context* context = Context::Get();
-        if (!context || !context->page_bridge()) {
+      [this, run = run_, id] {
+        if (!run.running()) {
           return;
         }
-        auto& syncs = context->page_bridge()->syncs_;
-        auto it = syncs.find(id);
-        if (it != syncs.end()) {
+        auto it = syncs_.find(id);
+        if (it != syncs_.end()) {
           LOG(WARNING) << "The renderer helper did not answer in time";
           auto done = std::move(it->second);
-          syncs.erase(it);
+          syncs_.erase(it);
           done();
         }
       },
@@ -554,7 +554,7 @@ void PageBridge::SessionGone(const std::string& session_id) {
   SessionContextsGone(session_id);
   auto it = sessions_.find(session_id);
   if (it != sessions_.end() && it->second.child) {
-    context_->RemoveSession(session_id);
+    registry_.UnbindSession(session_id);
   }
   sessions_.erase(session_id);
 }
@@ -568,7 +568,10 @@ void PageBridge::AttachChild(CefRefPtr<BrowserImpl> browser,
     return;
   }
   const std::string target_id = JsonString(info, "targetId");
-  context_->AddSession(child, browser, target_id);
+  registry_.BindSession(child, browser->GetIdentifier());
+  if (!target_id.empty()) {
+    registry_.BindFrame(target_id, browser->GetIdentifier());
+  }
   sessions_[child].child = true;
   // The frame's own domains, then the bridge, then the frame may run.
   auto devtools = devtools_;

@@ -18,10 +18,11 @@
 #include "runtime/engine/browser_impl.h"
 #include "runtime/engine/devtools_client.h"
 #include "runtime/engine/message_channel.h"
+#include "runtime/engine/run_token.h"
 
 namespace runtime::engine {
 
-class Context;
+class BrowserRegistry;
 
 // The page side of every DevTools session and the renderer helper process
 // behind it: main-world contexts become CefV8Contexts in the helper, page
@@ -30,7 +31,9 @@ class Context;
 // process iframes get sessions of their own (auto-attach). UI thread.
 class PageBridge {
  public:
-  PageBridge(Context* context, std::shared_ptr<DevToolsClient> devtools);
+  PageBridge(BrowserRegistry& registry,
+             std::shared_ptr<DevToolsClient> devtools,
+             RunWatch run);
   ~PageBridge();
 
   // Starts the renderer helper (the program itself with --type=renderer).
@@ -107,8 +110,9 @@ class PageBridge {
   // Re-registers the bridge script where it changed; `done` after.
   void UpdateScripts(std::function<void()> done);
 
-  Context* context_;
+  BrowserRegistry& registry_;
   std::shared_ptr<DevToolsClient> devtools_;
+  RunWatch run_;
 
   pid_t renderer_pid_ = -1;
   std::unique_ptr<MessageChannel> renderer_;

@@ -5,15 +5,6 @@
 
 namespace runtime::engine {
 
-namespace {
-
-XWindows* X() {
-  Context* context = Context::Get();
-  return context && context->x().is_open() ? &context->x() : nullptr;
-}
-
-}  // namespace
-
 // ---------------------------------------------------------- BrowserViewImpl
 
 BrowserViewImpl::BrowserViewImpl(CefRefPtr<BrowserImpl> browser,
@@ -53,9 +44,8 @@ CefRefPtr<CefWindow> BrowserViewImpl::GetWindow() {
 }
 
 void BrowserViewImpl::RequestFocus() {
-  Context* context = Context::Get();
-  if (context) {
-    context->Focus(browser_);
+  if (auto owner = browser_->owner()) {
+    owner->Focus(browser_);
   }
 }
 
@@ -65,10 +55,16 @@ bool BrowserViewImpl::HasFocus() {
 
 // --------------------------------------------------------------- WindowImpl
 
-WindowImpl::WindowImpl(CefRefPtr<CefWindowDelegate> delegate)
-    : delegate_(delegate) {}
+WindowImpl::WindowImpl(CefRefPtr<CefWindowDelegate> delegate,
+                       std::weak_ptr<WindowOwner> owner)
+    : delegate_(delegate), owner_(std::move(owner)) {}
 
 WindowImpl::~WindowImpl() = default;
+
+XWindows* WindowImpl::X() {
+  auto owner = owner_.lock();
+  return owner ? owner->x() : nullptr;
+}
 
 void WindowImpl::QueryDelegate() {
   if (!delegate_) {
@@ -149,8 +145,8 @@ void WindowImpl::OnBrowserClosed() {
   }
   children_.clear();
   delegate_ = nullptr;
-  if (Context* context = Context::Get()) {
-    context->RemoveWindow(this);
+  if (auto owner = owner_.lock()) {
+    owner->RemoveWindow(this);
   }
 }
 
@@ -180,10 +176,9 @@ void WindowImpl::Close() {
     return;
   }
   BrowserViewImpl* view = browser_view();
-  Context* context = Context::Get();
-  if (view && context &&
-      view->browser_impl()->state() != BrowserImpl::State::kClosed) {
-    context->CloseBrowser(view->browser_impl(), false);
+  auto owner = view ? view->browser_impl()->owner() : nullptr;
+  if (owner && view->browser_impl()->state() != BrowserImpl::State::kClosed) {
+    owner->CloseBrowser(view->browser_impl(), false);
     return;
   }
   OnBrowserClosed();
@@ -288,10 +283,10 @@ void WindowImpl::AddChildView(CefRefPtr<CefView> view) {
   }
   auto* impl = static_cast<BrowserViewImpl*>(browser_view.get());
   impl->set_window(this);
-  if (Context* context = Context::Get()) {
+  if (auto owner = owner_.lock()) {
     if (impl->browser_impl()->state() == BrowserImpl::State::kCreating &&
         impl->browser_impl()->target_id().empty()) {
-      context->CreateInWindow(impl->browser_impl(), this);
+      owner->CreateInWindow(impl->browser_impl(), this);
     }
   }
 }
@@ -328,7 +323,8 @@ CefRefPtr<CefWindow> CefWindow::CreateTopLevelWindow(
   if (!context || !CefCurrentlyOn(TID_UI)) {
     return nullptr;
   }
-  CefRefPtr<WindowImpl> window = new WindowImpl(delegate);
+  CefRefPtr<WindowImpl> window =
+      new WindowImpl(delegate, context->window_owner());
   window->QueryDelegate();
   context->AddWindow(window);
   if (delegate) {

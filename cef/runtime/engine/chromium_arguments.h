@@ -1,0 +1,22 @@
+#ifndef CEF_RUNTIME_ENGINE_CHROMIUM_ARGUMENTS_H_
+#define CEF_RUNTIME_ENGINE_CHROMIUM_ARGUMENTS_H_
+
+#include <string>
+#include <vector>
+
+namespace runtime::engine {
+
+// The Chromium program to start: $CEF_RUNTIME_CHROMIUM when set, else the
+// packaged one.
+std::string ChromiumExecutable();
+
+// Chromium's command line for the runtime: the DevTools pipe, the profile in
+// `user_data_dir`, the switches the application set on the global command
+// line (less those only CEF or the runtime itself understand) and an app
+// window showing `app_url`.
+std::vector<std::string> ChromiumArguments(const std::string& user_data_dir,
+                                           const std::string& app_url);
+
+}  // namespace runtime::engine
+
+#endif  // CEF_RUNTIME_ENGINE_CHROMIUM_ARGUMENTS_H_

@@ -1,0 +1,73 @@
+#ifndef CEF_RUNTIME_ENGINE_TARGET_MANAGER_H_
+#define CEF_RUNTIME_ENGINE_TARGET_MANAGER_H_
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "include/cef_client.h"
+#include "runtime/engine/browser_impl.h"
+#include "runtime/engine/devtools_client.h"
+#include "runtime/engine/run_token.h"
+
+namespace runtime::engine {
+
+class BrowserRegistry;
+class CloseSequencer;
+class PageBridge;
+
+// The life of page targets and their sessions: attaching a browser to its
+// target and preparing the session (load tracking, page bridge), hidden
+// targets for windowless browsers, popups opened by our pages, and targets
+// that Chromium destroys or whose renderer crashes. UI thread.
+class TargetManager {
+ public:
+  struct Delegate {
+    // Makes (and registers) a browser for `client`.
+    std::function<CefRefPtr<BrowserImpl>(CefRefPtr<CefClient> client)>
+        new_browser;
+    // A popup's session is ready; its window is still to be found.
+    std::function<void(CefRefPtr<BrowserImpl> popup)> popup_attached;
+  };
+
+  TargetManager(std::shared_ptr<DevToolsClient> devtools,
+                BrowserRegistry& registry,
+                PageBridge& page_bridge,
+                CloseSequencer& close,
+                RunWatch run,
+                Delegate delegate);
+  ~TargetManager();
+  TargetManager(const TargetManager&) = delete;
+  TargetManager& operator=(const TargetManager&) = delete;
+
+  // Attaches to `target_id`, prepares the session and calls `done`. A
+  // browser that cannot attach is closed.
+  void Attach(CefRefPtr<BrowserImpl> browser,
+              const std::string& target_id,
+              std::function<void()> done);
+  // Opens a hidden target for a windowless browser, attaches, calls `done`.
+  void CreateWindowless(CefRefPtr<BrowserImpl> browser,
+                        std::function<void()> done);
+
+  // Page targets not claimed otherwise: popups of our pages.
+  void OnTargetCreated(const nlohmann::json& info);
+  void OnTargetDestroyed(const std::string& target_id);
+  void OnTargetCrashed(const nlohmann::json& params);
+
+ private:
+  void OnPopupTarget(CefRefPtr<BrowserImpl> opener, const nlohmann::json& info);
+
+  std::shared_ptr<DevToolsClient> devtools_;
+  BrowserRegistry& registry_;
+  PageBridge& page_bridge_;
+  CloseSequencer& close_;
+  RunWatch run_;
+  Delegate delegate_;
+  int next_popup_id_ = 1;
+};
+
+}  // namespace runtime::engine
+
+#endif  // CEF_RUNTIME_ENGINE_TARGET_MANAGER_H_
