@@ -10,7 +10,6 @@
 #include "include/base/cef_logging.h"
 #include "include/cef_command_line.h"
 #include "include/cef_life_span_handler.h"
-#include "include/cef_render_handler.h"
 #include "runtime/engine/app_windows.h"
 #include "runtime/engine/chromium_arguments.h"
 #include "runtime/engine/close_sequencer.h"
@@ -536,33 +535,11 @@ bool Context::IsFullscreen(CefRefPtr<BrowserImpl> browser) {
 }
 
 void Context::UpdateViewRect(CefRefPtr<BrowserImpl> browser) {
-  auto client = browser->client();
-  auto render = client ? client->GetRenderHandler() : nullptr;
-  CefRect rect(0, 0, 800, 600);
-  if (render) {
-    render->GetViewRect(browser.get(), rect);
-  }
-  if (rect.width <= 0 || rect.height <= 0) {
-    rect.width = rect.width > 0 ? rect.width : 1;
-    rect.height = rect.height > 0 ? rect.height : 1;
-  }
-  browser->Send("Emulation.setDeviceMetricsOverride", {{"width", rect.width},
-                                                       {"height", rect.height},
-                                                       {"deviceScaleFactor", 1},
-                                                       {"mobile", false}});
+  targets_->UpdateViewRect(browser);
 }
 
 void Context::ShowDevTools(CefRefPtr<BrowserImpl> browser) {
-  if (browser->target_id().empty()) {
-    return;
-  }
-  devtools_->Send("Target.openDevTools", {{"targetId", browser->target_id()}},
-                  "", [](const DevToolsReply& reply) {
-                    if (!reply.ok) {
-                      LOG(WARNING)
-                          << "Cannot open the developer tools: " << reply.error;
-                    }
-                  });
+  targets_->ShowDevTools(browser);
 }
 
 bool Context::EvaluateInFrame(CefRefPtr<BrowserImpl> browser,

@@ -31,13 +31,19 @@ class TargetManager;
 class ZoomController;
 
 // The running engine, from CefInitialize to CefShutdown. It owns the
-// Chromium child and its DevTools connection and wires the parts that do
-// the work: events come in through the transport (DevToolsClient), go to
-// the targets and sessions they concern (TargetManager, AppWindows, the
-// registry of browsers), and from there to the browser objects and the
-// client's handlers (LoadTracker, PageBridge, FetchRouter, CloseSequencer,
-// ZoomController, KeyFilters). Every member function runs on the UI thread
-// unless it says otherwise.
+// Chromium child and wires the parts that do the work. A DevTools event
+// passes through them in layers:
+//   transport          ChromiumProcess, DevToolsPipe, DevToolsClient;
+//   targets, sessions  TargetManager (attach, hidden targets, popups,
+//                      destroyed and crashed targets), AppWindows (app
+//                      windows and their X windows), BrowserRegistry (which
+//                      browser a target, session or frame belongs to);
+//   browser objects    BrowserImpl, FrameImpl, BrowserHostImpl, the views;
+//   handlers           LoadTracker, PageBridge, FetchRouter, CloseSequencer,
+//                      ZoomController, KeyFilters, which call the client.
+// Parts get what they need from here (references, delegates); browsers and
+// views windows hold the engine through BrowserOwner and WindowOwner. Every
+// member function runs on the UI thread unless it says otherwise.
 class Context : public BrowserOwner {
  public:
   // The running context, for CEF's static entry points (CefBrowserHost::

@@ -5,6 +5,7 @@
 
 #include "include/base/cef_logging.h"
 #include "include/cef_life_span_handler.h"
+#include "include/cef_render_handler.h"
 #include "include/cef_request_handler.h"
 #include "runtime/engine/browser_registry.h"
 #include "runtime/engine/close_sequencer.h"
@@ -110,6 +111,36 @@ void TargetManager::CreateWindowless(CefRefPtr<BrowserImpl> browser,
         }
         Attach(browser, target_id, done);
       });
+}
+
+void TargetManager::UpdateViewRect(CefRefPtr<BrowserImpl> browser) {
+  auto client = browser->client();
+  auto render = client ? client->GetRenderHandler() : nullptr;
+  CefRect rect(0, 0, 800, 600);
+  if (render) {
+    render->GetViewRect(browser.get(), rect);
+  }
+  if (rect.width <= 0 || rect.height <= 0) {
+    rect.width = rect.width > 0 ? rect.width : 1;
+    rect.height = rect.height > 0 ? rect.height : 1;
+  }
+  browser->Send("Emulation.setDeviceMetricsOverride", {{"width", rect.width},
+                                                       {"height", rect.height},
+                                                       {"deviceScaleFactor", 1},
+                                                       {"mobile", false}});
+}
+
+void TargetManager::ShowDevTools(CefRefPtr<BrowserImpl> browser) {
+  if (browser->target_id().empty()) {
+    return;
+  }
+  devtools_->Send("Target.openDevTools", {{"targetId", browser->target_id()}},
+                  "", [](const DevToolsReply& reply) {
+                    if (!reply.ok) {
+                      LOG(WARNING)
+                          << "Cannot open the developer tools: " << reply.error;
+                    }
+                  });
 }
 
 void TargetManager::OnTargetCreated(const json& info) {

@@ -51,6 +51,11 @@ class TargetManager {
   void CreateWindowless(CefRefPtr<BrowserImpl> browser,
                         std::function<void()> done);
 
+  // Sets a windowless browser's viewport to the render handler's view size.
+  void UpdateViewRect(CefRefPtr<BrowserImpl> browser);
+  // Opens Chromium's developer tools for the browser's page.
+  void ShowDevTools(CefRefPtr<BrowserImpl> browser);
+
   // Page targets not claimed otherwise: popups of our pages.
   void OnTargetCreated(const nlohmann::json& info);
   void OnTargetDestroyed(const std::string& target_id);
