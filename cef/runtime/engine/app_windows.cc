@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "include/base/cef_logging.h"
+#include "runtime/engine/chromium_arguments.h"
 #include "runtime/engine/chromium_process.h"
 #include "runtime/engine/fd_watch.h"
 #include "runtime/engine/json_fields.h"

@@ -31,9 +31,6 @@ class TargetManager;
 // Chromium's pid. UI thread.
 class AppWindows : public WindowOwner {
  public:
-  // The page of a new app window, before it is given the browser's URL.
-  static constexpr char kPlaceholderUrl[] = "data:text/html,";
-
   struct Delegate {
     // True once Chromium has gone.
     std::function<bool()> chromium_gone;

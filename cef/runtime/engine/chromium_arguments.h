@@ -6,6 +6,9 @@
 
 namespace runtime::engine {
 
+// The page of a new app window, before it is given the browser's URL.
+inline constexpr char kPlaceholderUrl[] = "data:text/html,";
+
 // The Chromium program to start: $CEF_RUNTIME_CHROMIUM when set, else the
 // packaged one.
 std::string ChromiumExecutable();

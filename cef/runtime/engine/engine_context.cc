@@ -98,10 +98,9 @@ bool Context::Start(const CefMainArgs& args,
   const std::string executable = ChromiumExecutable();
   chromium_ = std::make_unique<ChromiumProcess>();
   std::string error;
-  if (!chromium_->Launch(
-          executable,
-          ChromiumArguments(cache_path_, AppWindows::kPlaceholderUrl),
-          cache_path_ + "/chromium_debug.log", &error)) {
+  if (!chromium_->Launch(executable,
+                         ChromiumArguments(cache_path_, kPlaceholderUrl),
+                         cache_path_ + "/chromium_debug.log", &error)) {
     LOG(ERROR) << "Cannot start Chromium: " << error;
     chromium_.reset();
     single_instance_.reset();
@@ -175,8 +174,16 @@ bool Context::PrepareCacheFolder(const CefMainArgs& args,
 }
 
 void Context::CreateParts() {
-  page_bridge_ =
-      std::make_unique<PageBridge>(registry_, devtools_, run_.Watch());
+  page_bridge_ = std::make_unique<PageBridge>(
+      registry_, devtools_, run_.Watch(),
+      PageBridge::Delegate{
+          [this](CefRefPtr<BrowserImpl> browser, const std::string& session_id,
+                 const std::string& frame_id) {
+            AddSession(browser, session_id, frame_id);
+          },
+          [this](const std::string& session_id) {
+            RemoveSession(session_id);
+          }});
   fetch_router_ = std::make_unique<FetchRouter>(registry_, devtools_);
   loads_ = std::make_unique<LoadTracker>(registry_, run_.Watch());
   keys_ = std::make_unique<KeyFilters>(run_.Tie(&registry_));
@@ -413,6 +420,19 @@ void Context::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
     return;
   }
   loads_->OnSessionEvent(browser, method, params);
+}
+
+void Context::AddSession(CefRefPtr<BrowserImpl> browser,
+                         const std::string& session_id,
+                         const std::string& frame_id) {
+  registry_.BindSession(session_id, browser->GetIdentifier());
+  if (!frame_id.empty()) {
+    registry_.BindFrame(frame_id, browser->GetIdentifier());
+  }
+}
+
+void Context::RemoveSession(const std::string& session_id) {
+  registry_.UnbindSession(session_id);
 }
 
 // ----------------------------------------------------------------- browsers

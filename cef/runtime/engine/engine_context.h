@@ -109,6 +109,11 @@ class Context : public BrowserOwner {
                       const nlohmann::json& params,
                       const std::string& session_id);
   void OnTargetCreated(const nlohmann::json& info);
+  // Sessions of out-of-process frames, from the page bridge.
+  void AddSession(CefRefPtr<BrowserImpl> browser,
+                  const std::string& session_id,
+                  const std::string& frame_id);
+  void RemoveSession(const std::string& session_id);
 
   void InitializeBrowserLevel();
   void OnReady();

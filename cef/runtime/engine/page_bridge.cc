@@ -46,10 +46,12 @@ std::string SelfExecutable() {
 
 PageBridge::PageBridge(BrowserRegistry& registry,
                        std::shared_ptr<DevToolsClient> devtools,
-                       RunWatch run)
+                       RunWatch run,
+                       Delegate delegate)
     : registry_(registry),
       devtools_(std::move(devtools)),
-      run_(std::move(run)) {}
+      run_(std::move(run)),
+      delegate_(std::move(delegate)) {}
 
 PageBridge::~PageBridge() {
   StopRenderer();
@@ -554,7 +556,7 @@ void PageBridge::SessionGone(const std::string& session_id) {
   SessionContextsGone(session_id);
   auto it = sessions_.find(session_id);
   if (it != sessions_.end() && it->second.child) {
-    registry_.UnbindSession(session_id);
+    delegate_.remove_session(session_id);
   }
   sessions_.erase(session_id);
 }
@@ -568,10 +570,7 @@ void PageBridge::AttachChild(CefRefPtr<BrowserImpl> browser,
     return;
   }
   const std::string target_id = JsonString(info, "targetId");
-  registry_.BindSession(child, browser->GetIdentifier());
-  if (!target_id.empty()) {
-    registry_.BindFrame(target_id, browser->GetIdentifier());
-  }
+  delegate_.add_session(browser, child, target_id);
   sessions_[child].child = true;
   // The frame's own domains, then the bridge, then the frame may run.
   auto devtools = devtools_;

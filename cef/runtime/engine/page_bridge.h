@@ -31,9 +31,20 @@ class BrowserRegistry;
 // process iframes get sessions of their own (auto-attach). UI thread.
 class PageBridge {
  public:
+  struct Delegate {
+    // A session of an out-of-process frame of `browser` was attached, and
+    // is gone.
+    std::function<void(CefRefPtr<BrowserImpl> browser,
+                       const std::string& session_id,
+                       const std::string& frame_id)>
+        add_session;
+    std::function<void(const std::string& session_id)> remove_session;
+  };
+
   PageBridge(BrowserRegistry& registry,
              std::shared_ptr<DevToolsClient> devtools,
-             RunWatch run);
+             RunWatch run,
+             Delegate delegate);
   ~PageBridge();
 
   // Starts the renderer helper (the program itself with --type=renderer).
@@ -113,6 +124,7 @@ class PageBridge {
   BrowserRegistry& registry_;
   std::shared_ptr<DevToolsClient> devtools_;
   RunWatch run_;
+  Delegate delegate_;
 
   pid_t renderer_pid_ = -1;
   std::unique_ptr<MessageChannel> renderer_;
