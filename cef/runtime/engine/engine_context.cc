@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <filesystem>
 
 #include "include/base/cef_logging.h"
 #include "include/cef_command_line.h"
@@ -36,12 +35,6 @@ namespace {
 std::atomic<Context*> g_context{nullptr};
 
 constexpr int kReadyWaitMs = 20000;
-
-bool MakeFolders(const std::string& path) {
-  std::error_code error;
-  std::filesystem::create_directories(path, error);
-  return std::filesystem::is_directory(path, error);
-}
 
 std::string SettingText(const cef_string_t& value) {
   return value.str ? CefString(value.str, value.length, false).ToString()
@@ -84,7 +77,7 @@ bool Context::Start(const CefMainArgs& args,
                     CefRefPtr<CefApp> app) {
   app_ = app;
   const std::string log_file = SettingText(settings.log_file);
-  if (!PrepareCacheFolder(args, settings)) {
+  if (!cache_.Open(args, settings)) {
     return false;
   }
 
@@ -99,11 +92,10 @@ bool Context::Start(const CefMainArgs& args,
   chromium_ = std::make_unique<ChromiumProcess>();
   std::string error;
   if (!chromium_->Launch(executable,
-                         ChromiumArguments(cache_path_, kPlaceholderUrl),
-                         cache_path_ + "/chromium_debug.log", &error)) {
+                         ChromiumArguments(cache_.path(), kPlaceholderUrl),
+                         cache_.path() + "/chromium_debug.log", &error)) {
     LOG(ERROR) << "Cannot start Chromium: " << error;
     chromium_.reset();
-    single_instance_.reset();
     return false;
   }
   LOG(INFO) << "Chromium started, pid " << chromium_->pid();
@@ -115,7 +107,7 @@ bool Context::Start(const CefMainArgs& args,
     OnEvent(method, params, session_id);
   });
   CreateParts();
-  windows_->SetChromium(chromium_->pid(), executable, cache_path_);
+  windows_->SetChromium(chromium_->pid(), executable, cache_.path());
   if (!page_bridge_->StartRenderer(log_file)) {
     LOG(ERROR) << "Pages run without the renderer helper";
   }
@@ -127,50 +119,7 @@ bool Context::Start(const CefMainArgs& args,
 }
 
 std::string Context::ZoomFolder() const {
-  return cache_path_ + "/RuntimeZoom";
-}
-
-bool Context::PrepareCacheFolder(const CefMainArgs& args,
-                                 const CefSettings& settings) {
-  cache_path_ = SettingText(settings.cache_path);
-  if (cache_path_.empty()) {
-    cache_path_ = SettingText(settings.root_cache_path);
-  }
-  if (cache_path_.empty()) {
-    char temp[] = "/tmp/cef-runtime-XXXXXX";
-    if (!mkdtemp(temp)) {
-      LOG(ERROR) << "Cannot create a temporary cache folder";
-      return false;
-    }
-    cache_path_ = temp;
-    owns_cache_path_ = true;
-    return true;
-  }
-  if (!MakeFolders(cache_path_)) {
-    LOG(ERROR) << "Cannot create the cache folder " << cache_path_;
-    return false;
-  }
-  std::vector<std::string> argv;
-  for (int i = 0; i < args.argc; ++i) {
-    argv.push_back(args.argv[i] ? args.argv[i] : "");
-  }
-  char cwd[4096];
-  std::string current_directory = getcwd(cwd, sizeof(cwd)) ? cwd : "";
-  single_instance_ = std::make_unique<SingleInstance>();
-  switch (single_instance_->Acquire(cache_path_, argv, current_directory)) {
-    case SingleInstance::Outcome::kFirst:
-      return true;
-    case SingleInstance::Outcome::kNotified:
-      LOG(INFO) << "Another instance runs with this cache folder; it has "
-                   "been told about this start";
-      break;
-    case SingleInstance::Outcome::kFailed:
-      LOG(ERROR) << "The cache folder " << cache_path_
-                 << " is in use by another instance";
-      break;
-  }
-  single_instance_.reset();
-  return false;
+  return cache_.path() + "/RuntimeZoom";
 }
 
 void Context::CreateParts() {
@@ -228,9 +177,9 @@ void Context::WatchInputs() {
   } else {
     LOG(WARNING) << "Cannot open the X display; windows cannot be managed";
   }
-  if (single_instance_ && single_instance_->listen_fd() >= 0) {
-    WatchFd(single_instance_->listen_fd(), [this] { OnRelaunchReadable(); });
-    watched_fds_.push_back(single_instance_->listen_fd());
+  if (cache_.relaunch_fd() >= 0) {
+    WatchFd(cache_.relaunch_fd(), [this] { cache_.OnRelaunchReadable(app_); });
+    watched_fds_.push_back(cache_.relaunch_fd());
   }
 }
 
@@ -323,11 +272,7 @@ void Context::Stop() {
     zoom_->Clear();
   }
   page_bridge_.reset();
-  single_instance_.reset();
-  if (owns_cache_path_) {
-    std::error_code error;
-    std::filesystem::remove_all(cache_path_, error);
-  }
+  cache_.Close();
   app_ = nullptr;
 }
 
@@ -348,30 +293,6 @@ void Context::OnPipeReadable() {
   }
   if (state == DevToolsPipe::ReadState::kClosed) {
     OnChromiumGone();
-  }
-}
-
-void Context::OnRelaunchReadable() {
-  SingleInstance::Relaunch relaunch;
-  if (!single_instance_ || !single_instance_->AcceptRelaunch(&relaunch)) {
-    return;
-  }
-  LOG(INFO) << "The program was started again with this cache folder";
-  CefRefPtr<CefCommandLine> command_line = CefCommandLine::CreateCommandLine();
-  std::vector<const char*> argv;
-  for (const auto& arg : relaunch.argv) {
-    argv.push_back(arg.c_str());
-  }
-  command_line->InitFromArgv(static_cast<int>(argv.size()), argv.data());
-  bool handled = false;
-  if (app_) {
-    if (auto handler = app_->GetBrowserProcessHandler()) {
-      handled = handler->OnAlreadyRunningAppRelaunch(
-          command_line, relaunch.current_directory);
-    }
-  }
-  if (!handled) {
-    LOG(INFO) << "The relaunch was not handled; no window is opened for it";
   }
 }
 

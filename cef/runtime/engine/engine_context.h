@@ -12,10 +12,10 @@
 #include "runtime/engine/browser_impl.h"
 #include "runtime/engine/browser_owner.h"
 #include "runtime/engine/browser_registry.h"
+#include "runtime/engine/cache_folder.h"
 #include "runtime/engine/chromium_process.h"
 #include "runtime/engine/devtools_client.h"
 #include "runtime/engine/run_token.h"
-#include "runtime/engine/single_instance.h"
 #include "runtime/engine/views_impl.h"
 #include "runtime/engine/window_owner.h"
 
@@ -30,8 +30,9 @@ class PageBridge;
 class TargetManager;
 class ZoomController;
 
-// The running engine, from CefInitialize to CefShutdown. It owns the
-// Chromium child and wires the parts that do the work. A DevTools event
+// The running engine, from CefInitialize to CefShutdown. It owns the cache
+// folder (CacheFolder) and the Chromium child, and wires the parts that do
+// the work. A DevTools event
 // passes through them in layers:
 //   transport          ChromiumProcess, DevToolsPipe, DevToolsClient;
 //   targets, sessions  TargetManager (attach, hidden targets, popups,
@@ -94,12 +95,10 @@ class Context : public BrowserOwner {
                           CefRefPtr<CefProcessMessage> message) override;
 
  private:
-  bool PrepareCacheFolder(const CefMainArgs& args, const CefSettings& settings);
   std::string ZoomFolder() const;
   void CreateParts();
   void WatchInputs();
   void OnPipeReadable();
-  void OnRelaunchReadable();
   // DevTools events: browser-level ones here, session ones to the browser.
   void OnEvent(const std::string& method,
                const nlohmann::json& params,
@@ -127,9 +126,7 @@ class Context : public BrowserOwner {
   void OnChromiumGone();
 
   CefRefPtr<CefApp> app_;
-  std::string cache_path_;
-  bool owns_cache_path_ = false;
-  std::unique_ptr<SingleInstance> single_instance_;
+  CacheFolder cache_;
   std::unique_ptr<ChromiumProcess> chromium_;
   std::shared_ptr<DevToolsClient> devtools_;
   std::vector<int> watched_fds_;
