@@ -2,7 +2,11 @@
 // first byte of an input picks a command whose parameter text is the rest of
 // the input, or, for values past the list, takes the whole rest as the
 // request text, so both the request splitting and the parameters of every
-// command get fuzzed.
+// command get fuzzed. With the high bit of the first byte set, the request
+// text first goes the way a page's call does: written into the call's JSON
+// as a string's content (escapes, lone surrogates and stray bytes included)
+// and read back by the runtime's decoding, which must give valid UTF-8 or
+// nothing.
 //
 // The environment and the speech synthesizer are the tests' fakes; the
 // storage folder is a temporary one; no worker thread runs, so nothing is
@@ -17,8 +21,11 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "runtime/core/logging.h"
 #include "runtime/core/threads.h"
+#include "runtime/engine/json_text.h"
 #include "src/kiosk/message_handlers/kiosk_message_handler.h"
 #include "src/kiosk/message_handlers/local_storage_message_handler.h"
 #include "src/kiosk/message_handlers/tts_message_handler.h"
@@ -127,10 +134,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size == 0) {
     return 0;
   }
-  const std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
-  const std::string request = data[0] < kCommandCount
-                                  ? std::string(kCommands[data[0]]) + ":" + rest
-                                  : rest;
+  std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+  if (data[0] & 0x80) {
+    const nlohmann::json call = runtime::engine::ParseJsonText(
+        R"({"k":"cefQuery","a":[{"o":{"request":")" + rest + R"("}}]})");
+    if (call.is_discarded()) {
+      return 0;
+    }
+    const nlohmann::json* request = &call;
+    for (const char* key : {"a", "0", "o", "request"}) {
+      if (request->is_array() && !request->empty()) {
+        request = &request->front();
+      } else if (request->is_object() && request->contains(key)) {
+        request = &(*request)[key];
+      } else {
+        return 0;
+      }
+    }
+    if (!request->is_string()) {
+      return 0;
+    }
+    rest = request->get<std::string>();
+    // What the decoding gives is valid UTF-8: a strict dump accepts it.
+    (void)nlohmann::json(rest).dump();
+  }
+  const uint8_t pick = data[0] & 0x7f;
+  const std::string request =
+      pick < kCommandCount ? std::string(kCommands[pick]) + ":" + rest : rest;
   // Few query ids, so that logged test-monitor events can be answered and
   // the map of pending ones stays small.
   const int64_t query_id = static_cast<int64_t>(++round % 64);

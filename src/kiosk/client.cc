@@ -7,6 +7,7 @@
 #include "src/kiosk/common/linux/kiosk.h"
 #include "src/kiosk/message_handlers/kiosk_message_handler.h"
 #include "src/kiosk/message_handlers/local_storage_message_handler.h"
+#include "src/kiosk/message_handlers/query_sender.h"
 #include "src/kiosk/message_handlers/tts_message_handler.h"
 #include "src/kiosk/message_handlers/unhandled_message_handler.h"
 #include "src/kiosk/message_handlers/zoom_message_handler.h"
@@ -57,6 +58,15 @@ bool Client::OnProcessMessageReceived(
     scoped_refptr<CefProcessMessage> message) {
   if (!is_main_browser_ || !message_router_) {
     return false;
+  }
+  if (message && message->GetName().ToString() == kDocumentOriginMessage) {
+    scoped_refptr<CefListValue> arguments = message->GetArgumentList();
+    if (browser && frame && arguments && source_process == PID_RENDERER) {
+      RememberDocumentOrigin(browser->GetIdentifier(),
+                             frame->GetIdentifier().ToString(),
+                             arguments->GetString(0).ToString());
+    }
+    return true;
   }
   return message_router_->OnProcessMessageReceived(browser, frame,
                                                    source_process, message);

@@ -2,11 +2,28 @@
 
 #include "src/kiosk/renderer_app.h"
 
+#include "src/kiosk/message_handlers/query_sender.h"
+
 namespace kiosk {
 
 namespace {
 
 const char kLogTestMonitorEventMessage[] = "logTestMonitorEvent";
+
+// Tells the browser process the security origin of the frame's new
+// document, which decides whether its queries are answered. Read before any
+// script of the document has run.
+void SendDocumentOrigin(const scoped_refptr<CefFrame>& frame,
+                        const scoped_refptr<CefV8Value>& global) {
+  scoped_refptr<CefV8Value> origin =
+      global ? global->GetValue("origin") : nullptr;
+  scoped_refptr<CefProcessMessage> message =
+      CefProcessMessage::Create(kDocumentOriginMessage);
+  message->GetArgumentList()->SetString(0, origin && origin->IsString()
+                                               ? origin->GetStringValue()
+                                               : CefString("null"));
+  frame->SendProcessMessage(PID_BROWSER, message);
+}
 
 }  // namespace
 
@@ -25,6 +42,9 @@ void RendererApp::OnContextCreated(scoped_refptr<CefBrowser> browser,
                                    scoped_refptr<CefFrame> frame,
                                    scoped_refptr<CefV8Context> context) {
   scoped_refptr<CefV8Value> global = context->GetGlobal();
+  if (frame) {
+    SendDocumentOrigin(frame, global);
+  }
   if (!testMonitorV8Handler_) {
     testMonitorV8Handler_ = new TestMonitorV8Handler();
   }

@@ -19,6 +19,7 @@
 #include "include/cef_cookie.h"
 #include "include/cef_frame.h"
 #include "include/wrapper/cef_message_router.h"
+#include "src/kiosk/message_handlers/query_sender.h"
 #include "tests/support/fake_browser.h"
 
 namespace bridge_test {
@@ -27,10 +28,22 @@ using testing_support::FakeBrowserHost;
 using testing_support::FakeFrame;
 
 // A browser whose main frame shows |url|; further frames can be added.
+// Each frame's document has told its origin, as the renderer does: the
+// URL's, unless the test names another.
 class FakeBrowser : public testing_support::FakeBrowser {
  public:
   explicit FakeBrowser(const std::string& url, int id = 1)
-      : testing_support::FakeBrowser(id, 0, url) {}
+      : testing_support::FakeBrowser(id, 0, url) {
+    RememberDocumentOrigin(id, "main", GetURLOrigin(url));
+  }
+
+  CefRefPtr<FakeFrame> AddFrame(const std::string& url,
+                                const std::string& origin = "") {
+    CefRefPtr<FakeFrame> frame = testing_support::FakeBrowser::AddFrame(url);
+    RememberDocumentOrigin(GetIdentifier(), frame->GetIdentifier().ToString(),
+                           origin.empty() ? GetURLOrigin(url) : origin);
+    return frame;
+  }
 };
 
 // One answer given to a query.

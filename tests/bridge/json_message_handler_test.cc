@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -293,21 +294,38 @@ TEST_F(JsonMessageHandlerTest, BinaryQueriesAreNeverClaimed) {
                                new FakeCallback()));
 }
 
+// The kiosk web origin, as Chromium writes it.
+const std::string kKioskOrigin(shared::kTestOrigin,
+                               std::strlen(shared::kTestOrigin) - 1);
+
+// A frame's URL and the security origin its document told (empty: none).
 struct SenderCase {
+  std::string kind;
   std::string url;
+  std::string document_origin;
   bool accepted;
   std::string origin;  // as logged when refused
 };
 
+void PrintTo(const SenderCase& sender, std::ostream* out) {
+  *out << sender.kind;
+}
+
 class SenderCheckTest : public JsonMessageHandlerTest,
                         public testing::WithParamInterface<SenderCase> {};
 
-TEST_P(SenderCheckTest, OnlyKioskOriginsMayAsk) {
+TEST_P(SenderCheckTest, OnlyDocumentsOfKioskOriginsMayAsk) {
   FakeKiosk::Get().startup_url = "https://start.tarnwell.test/student";
   ProbeHandler first({"kiosk.version"});
   ProbeHandler second({});
   UnhandledMessageHandler unhandled;
-  CefRefPtr<FakeFrame> frame = browser_->AddFrame(GetParam().url);
+  // A browser whose frames never told their documents' origins.
+  CefRefPtr<testing_support::FakeBrowser> silent =
+      new testing_support::FakeBrowser(9, 0, GetParam().url);
+  CefRefPtr<FakeFrame> frame =
+      GetParam().document_origin.empty()
+          ? silent->AddFrame(GetParam().url)
+          : browser_->AddFrame(GetParam().url, GetParam().document_origin);
 
   const auto callback = Send({&second, &unhandled, &first},
                              "kiosk.version:{\"token\":\"s3cr3t\"}", frame);
@@ -329,19 +347,47 @@ INSTANTIATE_TEST_SUITE_P(
     Frames,
     SenderCheckTest,
     testing::Values(
-        SenderCase{std::string(shared::kTestOrigin) + "x/y.html?q#f", true, ""},
-        SenderCase{"https://start.tarnwell.test/student", true, ""},
-        SenderCase{"https://START.tarnwell.test:443/other", true, ""},
-        SenderCase{"https://evil.test/student", false, "https://evil.test"},
-        SenderCase{"http://start.tarnwell.test/student", false,
+        SenderCase{"kiosk page", std::string(kKioskOrigin) + "/x/y.html?q#f",
+                   kKioskOrigin, true, ""},
+        SenderCase{"start page", "https://start.tarnwell.test/student",
+                   "https://start.tarnwell.test", true, ""},
+        SenderCase{"start origin written otherwise",
+                   "https://start.tarnwell.test/other",
+                   "https://START.tarnwell.test:443", true, ""},
+        SenderCase{"about:blank of the kiosk page", "about:blank", kKioskOrigin,
+                   true, ""},
+        SenderCase{"srcdoc of the kiosk page", "about:srcdoc", kKioskOrigin,
+                   true, ""},
+        SenderCase{"blob: of the kiosk page",
+                   "blob:" + std::string(kKioskOrigin) + "/8c1f-uuid",
+                   kKioskOrigin, true, ""},
+        SenderCase{"sandboxed kiosk page",
+                   std::string(kKioskOrigin) + "/student", "null", false,
+                   "null"},
+        SenderCase{"about:blank of a sandboxed page", "about:blank", "null",
+                   false, "null"},
+        SenderCase{"data: page", "data:text/html,<p>hi</p>", "null", false,
+                   "null"},
+        SenderCase{"foreign page", "https://evil.test/student",
+                   "https://evil.test", false, "https://evil.test"},
+        SenderCase{"about:blank of a foreign page", "about:blank",
+                   "https://evil.test", false, "https://evil.test"},
+        SenderCase{"start host over http", "http://start.tarnwell.test/student",
+                   "http://start.tarnwell.test", false,
                    "http://start.tarnwell.test"},
-        SenderCase{"https://start.tarnwell.test:8443/student", false,
+        SenderCase{"start host on another port",
+                   "https://start.tarnwell.test:8443/student",
+                   "https://start.tarnwell.test:8443", false,
                    "https://start.tarnwell.test:8443"},
-        SenderCase{"https://start.tarnwell.test.evil.test/", false,
+        SenderCase{"start host as a prefix",
+                   "https://start.tarnwell.test.evil.test/",
+                   "https://start.tarnwell.test.evil.test", false,
                    "https://start.tarnwell.test.evil.test"},
-        SenderCase{"about:blank", false, "null"},
-        SenderCase{"data:text/html,<p>hi</p>", false, "null"},
-        SenderCase{"", false, "null"}));
+        SenderCase{"kiosk URL of a document that never told its origin",
+                   std::string(kKioskOrigin) + "/student", "", false, "null"}),
+    [](const testing::TestParamInfo<SenderCase>& info) {
+      return "Case" + std::to_string(info.index);
+    });
 
 TEST_F(JsonMessageHandlerTest, QueryWithoutFrameIsRefused) {
   ProbeHandler probe({"n"});

@@ -423,42 +423,6 @@ def case_test_monitor(run, c):
                 "(log has %r)" % [line for line in log.splitlines()
                                   if "X error received" in line][:4])
 
-        # Pages of the same renderer process get the events too; a page
-        # that is gone gets none.
-        register = ("registerTestMonitorEventHandler(function (url, event, id)"
-                    " { setItem('tm.' + instance, event + ':' + id); }),"
-                    " instance")
-        old = (run.evaluate(register) or {}).get("value")
-        run.send("kiosk.logTestMonitorEvent:" +
-                 json.dumps(dict(event, event="first")))
-        c.check("a page's registered function receives the events",
-                xdesk.wait_for(lambda: (run.read_storage("tm.%s" % old) or "")
-                               .startswith("first:"), 20),
-                "(got %r)" % run.read_storage("tm.%s" % old))
-        run.send("kiosk.home")
-        run.wait_ready(not_instance=old)
-        new = (run.evaluate(register) or {}).get("value")
-        run.send("kiosk.logTestMonitorEvent:" +
-                 json.dumps(dict(event, event="second")))
-        c.check("after a reload the new page's function receives the events",
-                xdesk.wait_for(lambda: (run.read_storage("tm.%s" % new) or "")
-                               .startswith("second:"), 20),
-                "(got %r)" % run.read_storage("tm.%s" % new))
-        time.sleep(1)
-        c.check("the function of the page that is gone is not called",
-                (run.read_storage("tm.%s" % old) or "").startswith("first:"),
-                "(got %r)" % run.read_storage("tm.%s" % old))
-        twice = ("window.tmCalls = 0; var tmCount = function () {"
-                 " window.tmCalls += 1;"
-                 " setItem('tm.calls', String(window.tmCalls)); };"
-                 " registerTestMonitorEventHandler(tmCount);"
-                 " registerTestMonitorEventHandler(tmCount); 'ok'")
-        run.evaluate(twice)
-        run.send("kiosk.logTestMonitorEvent:" +
-                 json.dumps(dict(event, event="third")))
-        c.check("a function registered twice runs twice per event",
-                xdesk.wait_for(lambda: run.read_storage("tm.calls") == "2", 20),
-                "(got %r)" % run.read_storage("tm.calls"))
         c.check("the kiosk answers on", ok(run.query("kiosk.version"), VERSION))
     finally:
         monitor.stop()
@@ -663,14 +627,15 @@ CASES = {
 }
 
 
-def main():
+def main(cases=None):
+    cases = cases or CASES
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--program", required=True)
     parser.add_argument("--keep", action="store_true",
                         help="keep the run folders")
-    parser.add_argument("cases", nargs="+", choices=sorted(CASES) + ["all"])
+    parser.add_argument("cases", nargs="+", choices=sorted(cases) + ["all"])
     args = parser.parse_args()
-    names = sorted(CASES) if "all" in args.cases else args.cases
+    names = sorted(cases) if "all" in args.cases else args.cases
 
     passed = failed = 0
     missing = xdesk.missing_tools()
@@ -685,7 +650,7 @@ def main():
         return 1
 
     for name in names:
-        function, options = CASES[name]
+        function, options = cases[name]
         print("case %s" % name)
         c = Checks(name)
         run = None

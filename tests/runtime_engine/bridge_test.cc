@@ -101,9 +101,12 @@ class BridgeTest : public ::testing::Test {
 TEST_F(BridgeTest, RendererHelperIsTheSameProgram) {
   auto probe = Start({"--url=https://probe.test/plain.html"});
   ASSERT_TRUE(probe->WaitFor("LOAD_END main=1", 60s));
+  // The browser's helper, and a spare one kept ready for the next browser.
   auto helpers = RendererHelpersOf(probe->pid());
-  ASSERT_EQ(helpers.size(), 1u);
-  EXPECT_EQ(helpers[0], std::filesystem::canonical(ENGINE_PROBE_PATH).string());
+  ASSERT_EQ(helpers.size(), 2u);
+  for (const auto& helper : helpers) {
+    EXPECT_EQ(helper, std::filesystem::canonical(ENGINE_PROBE_PATH).string());
+  }
 }
 
 TEST_F(BridgeTest, QueriesRoundTripFromEveryFrame) {
@@ -251,9 +254,12 @@ TEST_F(BridgeTest, HelperDeathCancelsQueriesAndANewHelperServesThePage) {
       Start({"--url=https://probe.test/hold.html", "--reload-on-crash"});
   auto held = probe->WaitFor("QUERY_PENDING hold:", 60s);
   ASSERT_TRUE(held);
+  // The browser's helper and the spare.
   auto helpers = ChildrenWith(probe->pid(), {"--type=renderer"});
-  ASSERT_EQ(helpers.size(), 1u);
-  ASSERT_EQ(kill(helpers[0], SIGKILL), 0);
+  ASSERT_EQ(helpers.size(), 2u);
+  for (pid_t helper : helpers) {
+    ASSERT_EQ(kill(helper, SIGKILL), 0);
+  }
   // The client hears of it like of a crashed renderer; the pending query
   // is cancelled.
   EXPECT_TRUE(probe->WaitFor("RENDERER_GONE", 30s, {"ui=1"}));
@@ -270,8 +276,10 @@ TEST_F(BridgeTest, HelperDeathCancelsQueriesAndANewHelperServesThePage) {
   }
   EXPECT_TRUE(again) << "no query after the helper died";
   auto now = ChildrenWith(probe->pid(), {"--type=renderer"});
-  ASSERT_EQ(now.size(), 1u);
-  EXPECT_NE(now[0], helpers[0]);
+  ASSERT_FALSE(now.empty());
+  for (pid_t helper : now) {
+    EXPECT_EQ(std::count(helpers.begin(), helpers.end(), helper), 0);
+  }
 }
 
 TEST_F(BridgeTest, ChromiumRendererDeathIsReported) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -163,9 +164,11 @@ TEST(ValueJsonTest, MalformedInputGivesNullsOrNoMessage) {
 
 TEST(BridgeScriptTest, ListenersOnlyWhenAsked) {
   BridgeOptions options;
-  options.functions = {{"cefQuery", 0}, {"cefQueryCancel", 0}};
+  options.functions = {{"cefQuery", 0, kCheckQuery},
+                       {"cefQueryCancel", 0, kCheckCancel}};
   std::string plain = BridgeScript(options);
-  EXPECT_NE(plain.find("[[\"cefQuery\",0],[\"cefQueryCancel\",0]]"),
+  EXPECT_NE(plain.find("[[\"cefQuery\",0,\"query\"],"
+                       "[\"cefQueryCancel\",0,\"cancel\"]]"),
             std::string::npos);
   EXPECT_EQ(plain.find("contextmenu"), std::string::npos);
   EXPECT_EQ(plain.find("keydown"), std::string::npos);
@@ -174,6 +177,21 @@ TEST(BridgeScriptTest, ListenersOnlyWhenAsked) {
   std::string both = BridgeScript(options);
   EXPECT_NE(both.find("contextmenu"), std::string::npos);
   EXPECT_NE(both.find("keydown"), std::string::npos);
+}
+
+TEST(BridgeScriptTest, CallTokenIsReadFromTheEndOfAnyText) {
+  const std::pair<std::string, int64_t> cases[] = {
+      {R"({"k":"cefQuery","a":[],"tk":2147483650})", 2147483650},
+      {"{\"k\":\"cefQuery\",\"a\":[\"\\ud800\xff\"],\"tk\":7}", 7},
+      {R"({"k":"f","a":[]})", 0},
+      {R"({"k":"f","a":[],"tk":})", 0},
+      {R"("tk":12345678901234567890})", 0},
+      {"", 0},
+      {"12}", 0},
+  };
+  for (const auto& [text, token] : cases) {
+    EXPECT_EQ(CallToken(text), token) << text;
+  }
 }
 
 }  // namespace

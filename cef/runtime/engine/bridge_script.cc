@@ -7,19 +7,28 @@ namespace runtime::engine {
 namespace {
 
 // Page stubs of native functions: a call hands its arguments to the binding
-// and returns at once with a token, a number that stands for the function's
-// return value when it is passed back to native code (cefQueryCancel(id)).
-// Page functions given as arguments stay in the page; native code gets a
-// handle to call them later.
+// and returns at once: undefined, or for a function that gives back a value
+// a token, a number that stands for that value when it is passed back to
+// native code (cefQueryCancel(id)). Page functions given as arguments stay
+// in the page; native code gets a handle to call them later. What the stubs
+// use is taken before any page script runs, so a page cannot change it.
 constexpr char kCore[] = R"JS((() => {
   const call = globalThis.__cefRuntimeBridge;
   delete globalThis.__cefRuntimeBridge;
   if (typeof call !== 'function') return;
+  const stringify = JSON.stringify;
+  const setTimer = setTimeout;
+  const isArray = Array.isArray;
+  const keysOf = Object.keys;
+  const isInteger = Number.isInteger;
   const handles = new Map();
   const handleOf = new Map();
   let nextHandle = 1;
   const tokens = new Set();
   let nextToken = 2147483648;
+  // The failure callbacks of queries on their way, by token: a query that
+  // cannot be carried is failed through them.
+  const failures = new Map();
   const enc = (v, d) => {
     if (v === undefined) return {u: 1};
     if (v === null) return null;
@@ -36,9 +45,9 @@ constexpr char kCore[] = R"JS((() => {
       }
       case 'object': {
         if (d > 16) return {u: 1};
-        if (Array.isArray(v)) return {a: v.map((x) => enc(x, d + 1))};
+        if (isArray(v)) return {a: v.map((x) => enc(x, d + 1))};
         const o = {};
-        for (const k of Object.keys(v)) o[k] = enc(v[k], d + 1);
+        for (const k of keysOf(v)) o[k] = enc(v[k], d + 1);
         return {o};
       }
       default:
@@ -53,24 +62,79 @@ constexpr char kCore[] = R"JS((() => {
     if ('a' in v) return v.a.map(dec);
     if ('o' in v) {
       const o = {};
-      for (const k of Object.keys(v.o)) o[k] = dec(v.o[k]);
+      for (const k of keysOf(v.o)) o[k] = dec(v.o[k]);
       return o;
     }
     return undefined;
   };
-  // Functions known to return nothing return undefined at once; the others
-  // return their token.
-  const voidFunctions = new Set(VOID_FUNCTIONS);
-  const stub = (key) => function(...args) {
-    const encoded = args.map((a) => enc(a, 0));
-    if (voidFunctions.has(key)) {
-      call(JSON.stringify({k: key, a: encoded}));
+  const invalid = (text) => new Error('Invalid arguments; ' + text);
+  const kind = (v) => v !== null && typeof v === 'object' ?
+      ('u' in v ? 'absent' : 'f' in v ? 'function' :
+       ('o' in v || 'a' in v) ? 'object' : 'other') :
+      v === null ? 'absent' : typeof v;
+  // The checks of the router's functions, on the encoded arguments (what
+  // native code will see). A query check gives the query's failure callback.
+  const checks = {
+    query(encoded) {
+      if (encoded.length !== 1 ||
+          (kind(encoded[0]) !== 'object' && kind(encoded[0]) !== 'function')) {
+        throw invalid('expecting a single object');
+      }
+      const m = (encoded[0] && encoded[0].o) || {};
+      if (typeof m.request !== 'string') {
+        throw invalid("object member 'request' is required and must have " +
+                      'type string');
+      }
+      for (const key of ['onSuccess', 'onFailure']) {
+        const k = m[key] === undefined ? 'absent' : kind(m[key]);
+        if (k !== 'absent' && k !== 'function') {
+          throw invalid("object member '" + key + "' must have type function");
+        }
+      }
+      const p = m.persistent === undefined ? 'absent' : kind(m.persistent);
+      if (p !== 'absent' && p !== 'boolean') {
+        throw invalid("object member 'persistent' must have type boolean");
+      }
+      return kind(m.onFailure) === 'function' ? handles.get(m.onFailure.f)
+                                              : undefined;
+    },
+    cancel(encoded, args) {
+      const v = args[0];
+      if (args.length !== 1 || typeof v !== 'number' ||
+          !(tokens.has(v) ||
+            (isInteger(v) && v >= -2147483648 && v <= 2147483647))) {
+        throw invalid('expecting a single integer');
+      }
       return undefined;
+    },
+  };
+  const failLater = (onFailure, code, message) => {
+    if (typeof onFailure !== 'function') return;
+    setTimer(() => { try { onFailure(code, message); } catch (e) {} }, 0);
+  };
+  const valueFunctions = new Set(VALUE_FUNCTIONS);
+  const stub = (key, check) => function(...args) {
+    const encoded = args.map((a) => enc(a, 0));
+    const onFailure = checks[check] ? checks[check](encoded, args) : undefined;
+    let token;
+    const message = {k: key, a: encoded};
+    if (valueFunctions.has(key)) {
+      token = nextToken++;
+      tokens.add(token);
+      if (tokens.size > 4096) tokens.delete(tokens.values().next().value);
+      message.tk = token;
     }
-    const token = nextToken++;
-    tokens.add(token);
-    if (tokens.size > 4096) tokens.delete(tokens.values().next().value);
-    call(JSON.stringify({k: key, a: encoded, tk: token}));
+    const text = stringify(message);
+    if (text.length > MAX_CALL_LENGTH) {
+      if (check !== 'query') throw new RangeError('The arguments are too large');
+      failLater(onFailure, -1, 'The request is too large');
+      return token;
+    }
+    if (onFailure && token !== undefined) {
+      failures.set(token, onFailure);
+      if (failures.size > 4096) failures.delete(failures.keys().next().value);
+    }
+    call(text);
     return token;
   };
   const define = (key, value, attr) => {
@@ -80,19 +144,31 @@ constexpr char kCore[] = R"JS((() => {
         configurable: !(attr & 4)});
     } catch (e) {}
   };
-  for (const [key, attr] of FUNCTIONS) define(key, stub(key), attr);
+  const checkOf = new Map();
+  for (const [key, attr, check] of FUNCTIONS) {
+    checkOf.set(key, check);
+    define(key, stub(key, check), attr);
+  }
   Object.defineProperty(globalThis, '__cefRuntimeBridgeInternals', {
     value: Object.freeze({
-      install(key, isFunction, value, attr) {
-        define(key, isFunction ? stub(key) : dec(value), attr);
+      install(key, isFunction, value, attr, check) {
+        if (isFunction) checkOf.set(key, check || '');
+        define(key, isFunction ? stub(key, checkOf.get(key)) : dec(value),
+               attr);
       },
-      setVoid(key, isVoid) {
-        if (isVoid) voidFunctions.add(key); else voidFunctions.delete(key);
+      setReturns(key, returns) {
+        if (returns) valueFunctions.add(key); else valueFunctions.delete(key);
       },
       invoke(h, args) {
         const f = handles.get(h);
         if (typeof f !== 'function') return;
         try { f.apply(undefined, args.map(dec)); } catch (e) {}
+      },
+      // A call that native code never got: its query fails.
+      fail(token, message) {
+        const onFailure = failures.get(token);
+        failures.delete(token);
+        failLater(onFailure, -1, message);
       },
     }),
     enumerable: false, configurable: false, writable: false});
@@ -129,17 +205,19 @@ constexpr char kSuppressContextMenu[] = R"JS(
 
 std::string BridgeScript(const BridgeOptions& options) {
   nlohmann::json functions = nlohmann::json::array();
-  for (const auto& [name, attributes] : options.functions) {
-    functions.push_back({name, attributes});
+  for (const auto& function : options.functions) {
+    functions.push_back({function.name, function.attributes, function.check});
   }
-  nlohmann::json void_functions(options.void_functions);
+  nlohmann::json value_functions(options.value_functions);
   std::string script(kCore);
-  const std::string marker = "for (const [key, attr] of FUNCTIONS)";
-  script.replace(script.find(marker), marker.size(),
-                 "for (const [key, attr] of " + functions.dump() + ")");
-  const std::string void_marker = "new Set(VOID_FUNCTIONS)";
-  script.replace(script.find(void_marker), void_marker.size(),
-                 "new Set(" + void_functions.dump() + ")");
+  const auto replace = [&script](const std::string& marker,
+                                 const std::string& text) {
+    script.replace(script.find(marker), marker.size(), text);
+  };
+  replace("of FUNCTIONS)", "of " + functions.dump() + ")");
+  replace("new Set(VALUE_FUNCTIONS)",
+          "new Set(" + value_functions.dump() + ")");
+  replace("MAX_CALL_LENGTH", std::to_string(kMaxPageCallLength));
   script += "})();\n";
   // The listeners do not depend on the bridge: they are set even where the
   // bridge is not (a second copy of this script finds the binding gone).
@@ -154,6 +232,27 @@ std::string BridgeScript(const BridgeOptions& options) {
     script += "})();\n";
   }
   return script;
+}
+
+int64_t CallToken(std::string_view text) {
+  constexpr std::string_view kKey = "\"tk\":";
+  size_t end = text.size();
+  while (end > 0 && text[end - 1] == '}') {
+    --end;
+  }
+  size_t start = end;
+  while (start > 0 && text[start - 1] >= '0' && text[start - 1] <= '9') {
+    --start;
+  }
+  if (start == end || end - start > 15 || start < kKey.size() ||
+      text.substr(start - kKey.size(), kKey.size()) != kKey) {
+    return 0;
+  }
+  int64_t token = 0;
+  for (size_t i = start; i < end; ++i) {
+    token = token * 10 + (text[i] - '0');
+  }
+  return token;
 }
 
 }  // namespace runtime::engine

@@ -1,8 +1,10 @@
 #ifndef CEF_RUNTIME_ENGINE_BRIDGE_SCRIPT_H_
 #define CEF_RUNTIME_ENGINE_BRIDGE_SCRIPT_H_
 
+#include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -13,13 +15,29 @@ namespace runtime::engine {
 inline constexpr char kBridgeBinding[] = "__cefRuntimeBridge";
 inline constexpr char kBridgeInternals[] = "__cefRuntimeBridgeInternals";
 
+// The arguments a page stub checks itself before the call leaves the page,
+// so that a bad call throws at once, as the native function would.
+inline constexpr char kCheckQuery[] = "query";    // the router's query
+inline constexpr char kCheckCancel[] = "cancel";  // the router's cancel
+
+// A global function that renderer code installs in every context.
+struct PageFunction {
+  std::string name;
+  int attributes = 0;  // CEF property attributes
+  std::string check;   // "", kCheckQuery or kCheckCancel
+};
+
+// The longest call (its JSON text, in UTF-16 units) that a stub hands on.
+// Every unit may take six bytes on the DevTools pipe, and the call must fit
+// the runtime's channels whole. A longer query fails at once.
+inline constexpr int kMaxPageCallLength = 40 * 1024 * 1024;
+
 struct BridgeOptions {
-  // Global functions that renderer code installs in every context (name,
-  // CEF property attributes): their stubs exist before any page script.
-  std::vector<std::pair<std::string, int>> functions;
-  // Those of them whose handler returned nothing when last called: their
-  // stubs return undefined (the others a token for their return value).
-  std::vector<std::string> void_functions;
+  // Their stubs exist before any page script.
+  std::vector<PageFunction> functions;
+  // Those of them that give back a value: their stubs return a token that
+  // stands for it. The others return undefined.
+  std::vector<std::string> value_functions;
   // Alloy style: Chromium's own shortcuts are kept from the browser.
   bool block_browser_shortcuts = false;
   // The client's context menu is empty: no menu at all.
@@ -28,6 +46,11 @@ struct BridgeOptions {
 
 // The script run in every frame before its own scripts.
 std::string BridgeScript(const BridgeOptions& options);
+
+// The token of a page call's text ({"k":...,"a":[...],"tk":123}), read from
+// its end, where the stubs write it, so that even a call whose text cannot
+// be read can be failed; 0 when it has none.
+int64_t CallToken(std::string_view text);
 
 }  // namespace runtime::engine
 

@@ -4,6 +4,7 @@
 
 #include "include/base/cef_logging.h"
 #include "runtime/engine/devtools_pipe.h"
+#include "runtime/engine/json_text.h"
 
 namespace runtime::engine {
 
@@ -49,8 +50,9 @@ int DevToolsClient::Send(const std::string& method,
 }
 
 void DevToolsClient::Dispatch(const std::string& raw) {
-  json message = json::parse(raw, nullptr, /*allow_exceptions=*/false);
+  json message = ParseJsonText(raw);
   if (!message.is_object()) {
+    ReportUnreadable("the DevTools pipe", "no JSON object");
     return;
   }
   auto id_it = message.find("id");

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "runtime/engine/json_text.h"
+
 namespace runtime::engine {
 
 DevToolsPipe::DevToolsPipe(int read_fd, int write_fd)
@@ -58,7 +60,12 @@ DevToolsPipe::ReadState DevToolsPipe::Read(std::vector<std::string>& messages) {
   if (read_fd_ < 0) {
     return ReadState::kClosed;
   }
-  return reader_.Read(read_fd_, messages);
+  const size_t dropped = reader_.dropped();
+  const ReadState state = reader_.Read(read_fd_, messages);
+  if (reader_.dropped() != dropped) {
+    ReportUnreadable("the DevTools pipe", "a message was too large");
+  }
+  return state;
 }
 
 }  // namespace runtime::engine

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/core/message_loop.h"
+#include "runtime/engine/json_text.h"
 
 namespace runtime::engine {
 
@@ -42,13 +43,18 @@ void MessageChannel::UpdateWatch() {
                          [this](short revents) { OnReady(revents); });
 }
 
-void MessageChannel::Send(const std::string& message) {
+bool MessageChannel::Send(const std::string& message) {
   if (fd_ < 0) {
-    return;
+    return false;
+  }
+  if (message.size() > kMaxMessageSize) {
+    ReportUnreadable("the renderer channel", "a message to send is too large");
+    return false;
   }
   outgoing_.append(message);
   outgoing_.push_back('\0');
   Flush();
+  return true;
 }
 
 void MessageChannel::Flush() {
@@ -99,8 +105,12 @@ void MessageChannel::OnReady(short revents) {
 
 void MessageChannel::ReadAvailable() {
   std::vector<std::string> messages;
+  const size_t dropped = reader_.dropped();
   const bool closed =
       reader_.Read(fd_, messages) == NulFrameReader::ReadState::kClosed;
+  if (reader_.dropped() != dropped) {
+    ReportUnreadable("the renderer channel", "a message was too large");
+  }
   std::shared_ptr<bool> alive = alive_;
   for (auto& message : messages) {
     on_message_(std::move(message));

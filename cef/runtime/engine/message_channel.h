@@ -26,11 +26,13 @@ class MessageChannel {
   MessageChannel(const MessageChannel&) = delete;
   MessageChannel& operator=(const MessageChannel&) = delete;
 
-  void Send(const std::string& message);
+  // False, and nothing sent, for a message over the size limit (the other
+  // end would drop it) or on a closed channel.
+  bool Send(const std::string& message);
   bool closed() const { return fd_ < 0; }
 
-  // A message larger than this is dropped whole.
-  static constexpr size_t kMaxMessageSize = 64u * 1024 * 1024;
+  // A message larger than this is dropped whole (and logged once).
+  static constexpr size_t kMaxMessageSize = 256u * 1024 * 1024;
 
  private:
   void OnReady(short revents);

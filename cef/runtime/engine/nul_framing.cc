@@ -45,6 +45,7 @@ void NulFrameReader::Split(const char* data,
       if (pending_.size() > max_message_size_) {
         pending_.clear();
         discarding_ = true;
+        ++dropped_;
       }
     }
     if (!nul) {

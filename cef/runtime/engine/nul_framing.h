@@ -25,12 +25,16 @@ class NulFrameReader {
   // the messages read before still count.
   ReadState Read(int fd, std::vector<std::string>& messages);
 
+  // How many messages were dropped for their size so far.
+  size_t dropped() const { return dropped_; }
+
  private:
   void Split(const char* data, size_t size, std::vector<std::string>& messages);
 
   const size_t max_message_size_;
   std::string pending_;
   bool discarding_ = false;
+  size_t dropped_ = 0;
 };
 
 }  // namespace runtime::engine

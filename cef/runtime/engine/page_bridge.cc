@@ -17,6 +17,7 @@
 #include "runtime/engine/browser_registry.h"
 #include "runtime/engine/fd_watch.h"
 #include "runtime/engine/json_fields.h"
+#include "runtime/engine/json_text.h"
 #include "runtime/engine/task_util.h"
 #include "runtime/engine/value_json.h"
 
@@ -57,21 +58,86 @@ PageBridge::~PageBridge() {
   StopRenderer();
 }
 
-// ---------------------------------------------------------- renderer helper
+// --------------------------------------------------------- renderer helpers
 
 bool PageBridge::StartRenderer(const std::string& log_file) {
   log_file_ = log_file;
-  const std::string executable = SelfExecutable();
-  if (executable.empty()) {
+  executable_ = SelfExecutable();
+  if (executable_.empty()) {
     LOG(ERROR) << "Cannot find the program to start its renderer helper";
     return false;
   }
+  StartSpare();
+  return true;
+}
+
+void PageBridge::StartSpare() {
+  if (spare_.channel || executable_.empty()) {
+    return;
+  }
+  spare_ = Renderer();
+  if (!StartHelper(spare_)) {
+    spare_ = Renderer();
+  }
+}
+
+void PageBridge::StopRenderer() {
+  for (auto& [id, renderer] : renderers_) {
+    EndHelper(renderer);
+  }
+  renderers_.clear();
+  EndHelper(spare_);
+  executable_.clear();
+}
+
+// static
+void PageBridge::EndHelper(Renderer& renderer) {
+  renderer.channel.reset();  // the helper ends when its channel closes
+  if (renderer.pid <= 0) {
+    return;
+  }
+  auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
+  int status = 0;
+  while (waitpid(renderer.pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(renderer.pid, SIGKILL);
+      waitpid(renderer.pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  renderer.pid = -1;
+}
+
+PageBridge::Renderer* PageBridge::RendererFor(CefRefPtr<BrowserImpl> browser) {
+  const int browser_id = browser->GetIdentifier();
+  auto it = renderers_.find(browser_id);
+  if (it != renderers_.end()) {
+    return it->second.channel ? &it->second : nullptr;
+  }
+  if (executable_.empty() || browser->state() == BrowserImpl::State::kClosed) {
+    return nullptr;
+  }
+  Renderer& renderer = renderers_[browser_id];
+  if (spare_.channel) {
+    renderer = std::move(spare_);
+    spare_ = Renderer();
+    *renderer.owner = browser_id;
+    StartSpare();
+    return &renderer;
+  }
+  *renderer.owner = browser_id;
+  return StartHelper(renderer) ? &renderer : nullptr;
+}
+
+bool PageBridge::StartHelper(Renderer& renderer) {
   int fds[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
     LOG(ERROR) << "Cannot make the renderer channel: " << strerror(errno);
     return false;
   }
-  std::vector<std::string> args = {executable, "--type=renderer",
+  std::vector<std::string> args = {executable_, "--type=renderer",
                                    "--runtime-channel=3"};
   if (!log_file_.empty()) {
     args.push_back("--log-file=" + log_file_);
@@ -107,201 +173,262 @@ bool PageBridge::StartRenderer(const std::string& log_file) {
         close(fd);
       }
     }
-    execve(executable.c_str(), argv.data(), environ);
+    execve(executable_.c_str(), argv.data(), environ);
     _exit(127);
   }
   close(fds[1]);
-  renderer_pid_ = pid;
-  renderer_ = std::make_unique<MessageChannel>(
+  renderer.pid = pid;
+  renderer.announced = false;
+  std::shared_ptr<int> owner = renderer.owner;
+  renderer.channel = std::make_unique<MessageChannel>(
       fds[0],
-      [this](std::string text) {
-        json message = json::parse(text, nullptr, false);
+      [this, owner](std::string text) {
+        json message = ParseJsonText(text);
         if (!message.is_object()) {
+          ReportUnreadable("the renderer channel", "no JSON object");
           return;
         }
+        if (*owner == 0) {
+          return;  // the spare says it is ready
+        }
         try {
-          OnRendererMessage(message);
+          OnRendererMessage(*owner, message);
         } catch (const json::exception& e) {
-          LOG(ERROR) << "A message from the renderer helper was not as "
-                        "expected: "
-                     << e.what();
+          ReportUnreadable("the renderer channel", e.what());
         }
       },
-      [this] {
+      [this, run = run_, owner] {
         // Not from inside the channel: the handler replaces it.
-        PostUi([this, run = run_] {
+        PostUi([this, run, owner] {
           if (run.running()) {
-            OnRendererGone();
+            OnHelperGone(owner);
           }
         });
       });
-  ++renderer_starts_;
+  ++renderer.starts;
   LOG(INFO) << "Renderer helper started, pid " << pid;
   return true;
 }
 
-void PageBridge::StopRenderer() {
-  if (!renderer_) {
-    return;
-  }
-  renderer_.reset();  // the helper ends when its channel closes
-  if (renderer_pid_ > 0) {
-    auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
-    int status = 0;
-    while (waitpid(renderer_pid_, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(renderer_pid_, SIGKILL);
-        waitpid(renderer_pid_, &status, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    renderer_pid_ = -1;
-  }
-}
-
-void PageBridge::SendToRenderer(const json& message) {
-  if (renderer_) {
-    renderer_->Send(
+void PageBridge::SendToRenderer(int browser_id, const json& message) {
+  auto it = renderers_.find(browser_id);
+  if (it != renderers_.end() && it->second.channel) {
+    it->second.channel->Send(
         message.dump(-1, ' ', false, json::error_handler_t::replace));
   }
 }
 
-void PageBridge::OnRendererGone() {
-  LOG(ERROR) << "The renderer helper has gone away";
-  int status = 0;
-  bool killed = false;
-  if (renderer_pid_ > 0) {
-    // Its channel is closed, so it is ending; a helper that hangs on its
-    // way out is ended here rather than waited for.
-    auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
-    pid_t reaped;
-    while ((reaped = waitpid(renderer_pid_, &status, WNOHANG)) == 0 &&
-           std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (reaped == 0) {
-      kill(renderer_pid_, SIGKILL);
-      waitpid(renderer_pid_, &status, 0);
-    }
-    killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-  }
-  renderer_pid_ = -1;
-  renderer_.reset();
-  // Every page lost its renderer side: the clients hear of it like of a
-  // crashed renderer, and the contexts start again with a new helper.
-  std::map<int, ContextInfo> contexts;
-  contexts.swap(contexts_);
-  context_ids_.clear();
-  announced_browsers_.clear();
-  auto syncs = std::move(syncs_);
-  syncs_.clear();
-  for (auto& [id, done] : syncs) {
-    done();
-  }
-  for (auto& browser : registry_.Open()) {
-    auto client = browser->client();
-    if (auto handler = client ? client->GetRequestHandler() : nullptr) {
-      handler->OnRenderProcessTerminated(
-          browser.get(), killed ? TS_PROCESS_WAS_KILLED : TS_PROCESS_CRASHED,
-          status, "renderer helper gone");
-    }
-  }
-  if (renderer_starts_ >= kMaxRendererStarts || !StartRenderer(log_file_)) {
-    return;
-  }
-  for (auto& [id, info] : contexts) {
-    auto browser = registry_.Find(info.browser_id);
-    if (!browser || browser->state() == BrowserImpl::State::kClosed) {
-      continue;
-    }
-    AnnounceBrowser(browser);
-    auto frame = browser->FindFrame(info.frame_id);
-    contexts_[id] = info;
-    context_ids_[{info.session_id, info.execution_context_id}] = id;
-    SendToRenderer({{"t", "context"},
-                    {"b", info.browser_id},
-                    {"c", id},
-                    {"frame",
-                     {{"id", info.frame_id},
-                      {"url", frame ? frame->url() : ""},
-                      {"name", frame ? frame->GetName().ToString() : ""},
-                      {"main", frame && frame->IsMain()},
-                      {"parent", frame ? frame->parent_id() : ""}}}});
+void PageBridge::OnHelperGone(const std::shared_ptr<int>& owner) {
+  if (*owner != 0) {
+    OnRendererGone(*owner);
+  } else if (spare_.owner == owner) {
+    LOG(ERROR) << "The spare renderer helper has gone away";
+    EndHelper(spare_);
+    spare_ = Renderer();
   }
 }
 
-void PageBridge::OnRendererMessage(const json& message) {
+void PageBridge::OnRendererGone(int browser_id) {
+  auto it = renderers_.find(browser_id);
+  if (it == renderers_.end() || it->second.pid <= 0) {
+    return;
+  }
+  Renderer& renderer = it->second;
+  LOG(ERROR) << "The renderer helper has gone away";
+  int status = 0;
+  // Its channel is closed, so it is ending; a helper that hangs on its way
+  // out is ended here rather than waited for.
+  auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+  pid_t reaped;
+  while ((reaped = waitpid(renderer.pid, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (reaped == 0) {
+    kill(renderer.pid, SIGKILL);
+    waitpid(renderer.pid, &status, 0);
+  }
+  const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  renderer.pid = -1;
+  renderer.channel.reset();
+  // The queries on their way through it will not be answered: they fail,
+  // as they would have gone with the page of a crashed renderer.
+  for (const auto& [id, info] : contexts_) {
+    auto pending = pending_queries_.find(id);
+    if (info.browser_id != browser_id || pending == pending_queries_.end()) {
+      continue;
+    }
+    for (int64_t token : pending->second) {
+      FailPageCall(id, token, "The query has been canceled");
+    }
+    pending_queries_.erase(pending);
+  }
+  // The browser's pages lost their renderer side: the client hears of it
+  // like of a crashed renderer, and the contexts start again with a new
+  // helper.
+  std::map<int, ContextInfo> contexts;
+  for (auto c = contexts_.begin(); c != contexts_.end();) {
+    if (c->second.browser_id == browser_id) {
+      context_ids_.erase(
+          {c->second.session_id, c->second.execution_context_id});
+      contexts.insert(*c);
+      c = contexts_.erase(c);
+    } else {
+      ++c;
+    }
+  }
+  std::vector<std::function<void()>> waiting;
+  for (auto s = syncs_.begin(); s != syncs_.end();) {
+    if (s->second.first == browser_id) {
+      waiting.push_back(std::move(s->second.second));
+      s = syncs_.erase(s);
+    } else {
+      ++s;
+    }
+  }
+  for (auto& done : waiting) {
+    done();
+  }
+  auto browser = registry_.Find(browser_id);
+  if (!browser || browser->state() == BrowserImpl::State::kClosed) {
+    return;
+  }
+  auto client = browser->client();
+  if (auto handler = client ? client->GetRequestHandler() : nullptr) {
+    handler->OnRenderProcessTerminated(
+        browser.get(), killed ? TS_PROCESS_WAS_KILLED : TS_PROCESS_CRASHED,
+        status, "renderer helper gone");
+  }
+  // The handler may have closed the browser or started anew.
+  it = renderers_.find(browser_id);
+  if (it == renderers_.end() || it->second.channel ||
+      it->second.starts >= kMaxRendererStarts || !StartHelper(it->second)) {
+    return;
+  }
+  AnnounceBrowser(browser);
+  for (auto& [id, info] : contexts) {
+    contexts_[id] = info;
+    context_ids_[{info.session_id, info.execution_context_id}] = id;
+    AnnounceContext(id, info);
+  }
+}
+
+void PageBridge::OnRendererMessage(int browser_id, const json& message) {
+  auto renderer_it = renderers_.find(browser_id);
+  if (renderer_it == renderers_.end()) {
+    return;
+  }
+  Renderer& renderer = renderer_it->second;
+  // A helper speaks for its own browser's contexts only.
+  const auto own_context = [this, browser_id](int context_id) {
+    auto it = contexts_.find(context_id);
+    return it != contexts_.end() && it->second.browser_id == browser_id;
+  };
   const std::string type = JsonString(message, "t");
   if (type == "install") {
     const int context_id = JsonInt(message, "c");
     const std::string key = JsonString(message, "k");
     const int attributes = JsonInt(message, "attr");
     const bool is_function = message.value("fn", false);
-    if (key.empty()) {
+    const std::string check = JsonString(message, "check");
+    if (key.empty() || !own_context(context_id)) {
       return;
     }
     if (is_function) {
       bool known = false;
-      for (const auto& [name, attr] : functions_) {
-        known = known || name == key;
+      for (const auto& function : renderer.functions) {
+        known = known || function.name == key;
       }
       if (!known) {
-        functions_.push_back({key, attributes});
+        renderer.functions.push_back({key, attributes, check});
+      }
+      if (message.value("returns", false) &&
+          renderer.value_functions.insert(key).second) {
+        const std::string expression = std::string(kBridgeInternals) +
+                                       ".setReturns(" + json(key).dump() +
+                                       ", true)";
+        for (const auto& [id, info] : contexts_) {
+          if (info.browser_id == browser_id && id != context_id) {
+            EvaluateIn(id, expression);
+          }
+        }
+        EvaluateIn(context_id, expression);
       }
     }
     EvaluateIn(context_id, std::string(kBridgeInternals) + ".install(" +
                                json(key).dump() + ", " +
                                (is_function ? "true" : "false") + ", " +
                                message.value("v", json()).dump() + ", " +
-                               std::to_string(attributes) + ")");
+                               std::to_string(attributes) + ", " +
+                               json(check).dump() + ")");
   } else if (type == "returns") {
     // What a native function returned: the page's stubs follow it.
     const std::string key = JsonString(message, "k");
-    const bool is_void = !message.value("value", true);
-    if (key.empty() || (void_functions_.count(key) > 0) == is_void) {
+    const bool returns = message.value("value", false);
+    if (key.empty() || (renderer.value_functions.count(key) > 0) == returns) {
       return;
     }
-    if (is_void) {
-      void_functions_.insert(key);
+    if (returns) {
+      renderer.value_functions.insert(key);
     } else {
-      void_functions_.erase(key);
+      renderer.value_functions.erase(key);
     }
-    const std::string expression = std::string(kBridgeInternals) + ".setVoid(" +
-                                   json(key).dump() + ", " +
-                                   (is_void ? "true" : "false") + ")";
+    const std::string expression = std::string(kBridgeInternals) +
+                                   ".setReturns(" + json(key).dump() + ", " +
+                                   (returns ? "true" : "false") + ")";
     for (const auto& [id, info] : contexts_) {
-      EvaluateIn(id, expression);
+      if (info.browser_id == browser_id) {
+        EvaluateIn(id, expression);
+      }
     }
     UpdateScripts(nullptr);
   } else if (type == "invoke") {
-    EvaluateIn(JsonInt(message, "c"),
-               std::string(kBridgeInternals) + ".invoke(" +
-                   std::to_string(message.value("h", 0)) + ", " +
-                   message.value("a", json::array()).dump() + ")");
+    if (own_context(JsonInt(message, "c"))) {
+      EvaluateIn(JsonInt(message, "c"),
+                 std::string(kBridgeInternals) + ".invoke(" +
+                     std::to_string(message.value("h", 0)) + ", " +
+                     message.value("a", json::array()).dump() + ")");
+    }
+  } else if (type == "done") {
+    auto pending = pending_queries_.find(JsonInt(message, "c"));
+    if (pending != pending_queries_.end() && message.contains("tk") &&
+        message["tk"].is_number_integer()) {
+      pending->second.erase(message["tk"].get<int64_t>());
+    }
+  } else if (type == "unanswered") {
+    if (own_context(JsonInt(message, "c")) && message.contains("tk") &&
+        message["tk"].is_number_integer()) {
+      FailPageCall(JsonInt(message, "c"), message["tk"].get<int64_t>(),
+                   "The query has been canceled");
+    }
   } else if (type == "eval") {
-    EvaluateIn(JsonInt(message, "c"), JsonString(message, "code"));
+    if (own_context(JsonInt(message, "c"))) {
+      EvaluateIn(JsonInt(message, "c"), JsonString(message, "code"));
+    }
   } else if (type == "msg") {
-    auto browser = registry_.Find(JsonInt(message, "b"));
+    auto browser = registry_.Find(browser_id);
     auto process_message = JsonToMessage(message.value("m", json()));
-    if (!browser || !process_message ||
-        browser->state() == BrowserImpl::State::kClosed) {
+    if (!browser || browser->state() == BrowserImpl::State::kClosed) {
       return;
     }
-    CefRefPtr<CefFrame> frame =
-        browser->FindFrame(JsonString(message, "f")).get();
-    if (!frame) {
-      frame = browser->GetMainFrame();
+    if (!process_message) {
+      ReportUnreadable("the renderer channel", "a process message");
+      return;
     }
+    // A frame that is gone is not stood in for by another: its messages
+    // (a query, the origin of its document) are its own.
+    const std::string frame_id = JsonString(message, "f");
+    CefRefPtr<CefFrame> frame = frame_id.empty()
+                                    ? browser->GetMainFrame()
+                                    : browser->FindFrame(frame_id).get();
     auto client = browser->client();
     if (client && frame) {
       client->OnProcessMessageReceived(browser.get(), frame, PID_RENDERER,
                                        process_message);
     }
   } else if (type == "load") {
-    auto browser = registry_.Find(JsonInt(message, "b"));
+    auto browser = registry_.Find(browser_id);
     if (browser) {
       if (auto frame = browser->FindFrame(JsonString(message, "f"))) {
         frame->LoadURL(JsonString(message, "url"));
@@ -309,8 +436,8 @@ void PageBridge::OnRendererMessage(const json& message) {
     }
   } else if (type == "synced") {
     auto it = syncs_.find(JsonInt(message, "id"));
-    if (it != syncs_.end()) {
-      auto done = std::move(it->second);
+    if (it != syncs_.end() && it->second.first == browser_id) {
+      auto done = std::move(it->second.second);
       syncs_.erase(it);
       done();
     }
@@ -321,8 +448,12 @@ void PageBridge::OnRendererMessage(const json& message) {
 
 std::string PageBridge::ScriptFor(int browser_id) {
   BridgeOptions options;
-  options.functions = functions_;
-  options.void_functions.assign(void_functions_.begin(), void_functions_.end());
+  auto renderer = renderers_.find(browser_id);
+  if (renderer != renderers_.end()) {
+    options.functions = renderer->second.functions;
+    options.value_functions.assign(renderer->second.value_functions.begin(),
+                                   renderer->second.value_functions.end());
+  }
   auto it = browser_options_.find(browser_id);
   if (it != browser_options_.end()) {
     options.block_browser_shortcuts = it->second.first;
@@ -364,12 +495,18 @@ void PageBridge::PrepareSession(CefRefPtr<BrowserImpl> browser,
         }
         step(reply);
       });
+  // Every target that starts from this one waits until it was seen:
+  // out-of-process iframes get the bridge, the others (workers, worklets)
+  // are let go at once.
   devtools_->Send(
       "Target.setAutoAttach",
       {{"autoAttach", true},
        {"waitForDebuggerOnStart", true},
        {"flatten", true},
-       {"filter", json::array({{{"type", "iframe"}}, {{"exclude", true}}})}},
+       {"filter", json::array({{{"type", "browser"}, {"exclude", true}},
+                               {{"type", "tab"}, {"exclude", true}},
+                               {{"type", "page"}, {"exclude", true}},
+                               json::object()})}},
       session_id, step);
 }
 
@@ -408,7 +545,9 @@ void PageBridge::UpdateScripts(std::function<void()> done) {
 void PageBridge::BeforeFirstNavigation(CefRefPtr<BrowserImpl> browser,
                                        std::function<void()> then) {
   AnnounceBrowser(browser);
-  if (!renderer_) {
+  const int browser_id = browser->GetIdentifier();
+  auto renderer = renderers_.find(browser_id);
+  if (renderer == renderers_.end() || !renderer->second.channel) {
     UpdateScripts(then);
     return;
   }
@@ -421,8 +560,8 @@ void PageBridge::BeforeFirstNavigation(CefRefPtr<BrowserImpl> browser,
     *fired = true;
     UpdateScripts(then);
   };
-  syncs_[id] = proceed;
-  SendToRenderer({{"t", "sync"}, {"id", id}});
+  syncs_[id] = {browser_id, proceed};
+  SendToRenderer(browser_id, {{"t", "sync"}, {"id", id}});
   PostOnDelayed(
       TID_UI,
       [this, run = run_, id] {
@@ -432,7 +571,7 @@ void PageBridge::BeforeFirstNavigation(CefRefPtr<BrowserImpl> browser,
         auto it = syncs_.find(id);
         if (it != syncs_.end()) {
           LOG(WARNING) << "The renderer helper did not answer in time";
-          auto done = std::move(it->second);
+          auto done = std::move(it->second.second);
           syncs_.erase(it);
           done();
         }
@@ -441,11 +580,29 @@ void PageBridge::BeforeFirstNavigation(CefRefPtr<BrowserImpl> browser,
 }
 
 void PageBridge::AnnounceBrowser(CefRefPtr<BrowserImpl> browser) {
-  if (announced_browsers_.insert(browser->GetIdentifier()).second) {
-    SendToRenderer({{"t", "browser"},
-                    {"b", browser->GetIdentifier()},
-                    {"popup", browser->IsPopup()}});
+  Renderer* renderer = RendererFor(browser);
+  if (renderer && !renderer->announced) {
+    renderer->announced = true;
+    SendToRenderer(browser->GetIdentifier(), {{"t", "browser"},
+                                              {"b", browser->GetIdentifier()},
+                                              {"popup", browser->IsPopup()}});
   }
+}
+
+void PageBridge::AnnounceContext(int id, const ContextInfo& info) {
+  auto browser = registry_.Find(info.browser_id);
+  auto frame = browser ? browser->FindFrame(info.frame_id) : nullptr;
+  SendToRenderer(info.browser_id,
+                 {{"t", "context"},
+                  {"b", info.browser_id},
+                  {"c", id},
+                  {"origin", info.origin},
+                  {"frame",
+                   {{"id", info.frame_id},
+                    {"url", frame ? frame->url() : ""},
+                    {"name", frame ? frame->GetName().ToString() : ""},
+                    {"main", frame && frame->IsMain()},
+                    {"parent", frame ? frame->parent_id() : ""}}}});
 }
 
 bool PageBridge::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
@@ -475,16 +632,9 @@ bool PageBridge::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
     }
     auto it =
         context_ids_.find({session_id, JsonInt(params, "executionContextId")});
-    if (it == context_ids_.end()) {
-      return true;
+    if (it != context_ids_.end()) {
+      OnPageCall(it->second, JsonString(params, "payload"));
     }
-    json call = json::parse(JsonString(params, "payload"), nullptr, false);
-    if (!call.is_object() || !call.contains("k") || !call["k"].is_string()) {
-      return true;
-    }
-    call["t"] = "call";
-    call["c"] = it->second;
-    SendToRenderer(call);
     return true;
   }
   if (method == "Target.attachedToTarget") {
@@ -496,6 +646,57 @@ bool PageBridge::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
     return true;
   }
   return false;
+}
+
+void PageBridge::OnPageCall(int context_id, const std::string& payload) {
+  json call = ParseJsonText(payload);
+  if (!call.is_object() || !call.contains("k") || !call["k"].is_string()) {
+    ReportUnreadable("the page bridge", "a page call that is no call");
+    FailPageCall(context_id, CallToken(payload),
+                 "The request could not be read");
+    return;
+  }
+  call["t"] = "call";
+  call["c"] = context_id;
+  const std::string text =
+      call.dump(-1, ' ', false, json::error_handler_t::replace);
+  // Room for the helper's own message that passes the query on.
+  if (text.size() + 4096 > MessageChannel::kMaxMessageSize) {
+    ReportUnreadable("the page bridge", "a page call too large to carry");
+    FailPageCall(context_id, CallToken(payload), "The request is too large");
+    return;
+  }
+  auto it = contexts_.find(context_id);
+  auto renderer = it == contexts_.end()
+                      ? renderers_.end()
+                      : renderers_.find(it->second.browser_id);
+  if (renderer == renderers_.end() || !renderer->second.channel ||
+      !renderer->second.channel->Send(text)) {
+    FailPageCall(context_id, CallToken(payload), "The query has been canceled");
+    return;
+  }
+  const int64_t token = CallToken(payload);
+  const std::string key = call["k"].get<std::string>();
+  for (const auto& function : renderer->second.functions) {
+    if (token > 0 && function.name == key && function.check == kCheckQuery) {
+      auto& pending = pending_queries_[context_id];
+      pending.insert(token);
+      if (pending.size() > 4096) {
+        pending.erase(pending.begin());
+      }
+    }
+  }
+}
+
+void PageBridge::FailPageCall(int context_id,
+                              int64_t token,
+                              const std::string& why) {
+  if (token <= 0) {
+    return;
+  }
+  EvaluateIn(context_id, std::string(kBridgeInternals) + ".fail(" +
+                             std::to_string(token) + ", " + json(why).dump() +
+                             ")");
 }
 
 void PageBridge::ContextCreated(CefRefPtr<BrowserImpl> browser,
@@ -514,20 +715,18 @@ void PageBridge::ContextCreated(CefRefPtr<BrowserImpl> browser,
     return;
   }
   const int id = next_context_id_++;
+  // The document's security origin; Chromium writes an opaque one as "://"
+  // (or "null", or leaves it out).
+  std::string origin = JsonString(context, "origin");
+  if (origin.empty() || origin == "://") {
+    origin = "null";
+  }
   ContextInfo info{browser->GetIdentifier(), session_id, JsonInt(context, "id"),
-                   frame_id};
+                   frame_id, origin};
   contexts_[id] = info;
   context_ids_[{session_id, info.execution_context_id}] = id;
   AnnounceBrowser(browser);
-  SendToRenderer({{"t", "context"},
-                  {"b", browser->GetIdentifier()},
-                  {"c", id},
-                  {"frame",
-                   {{"id", frame_id},
-                    {"url", frame->url()},
-                    {"name", frame->GetName().ToString()},
-                    {"main", frame->IsMain()},
-                    {"parent", frame->parent_id()}}}});
+  AnnounceContext(id, info);
 }
 
 void PageBridge::ContextGone(int context_id) {
@@ -535,9 +734,11 @@ void PageBridge::ContextGone(int context_id) {
   if (it == contexts_.end()) {
     return;
   }
+  const int browser_id = it->second.browser_id;
   context_ids_.erase({it->second.session_id, it->second.execution_context_id});
   contexts_.erase(it);
-  SendToRenderer({{"t", "context_gone"}, {"c", context_id}});
+  pending_queries_.erase(context_id);
+  SendToRenderer(browser_id, {{"t", "context_gone"}, {"c", context_id}});
 }
 
 void PageBridge::SessionContextsGone(const std::string& session_id) {
@@ -569,6 +770,13 @@ void PageBridge::AttachChild(CefRefPtr<BrowserImpl> browser,
   if (child.empty()) {
     return;
   }
+  if (JsonString(info, "type") != "iframe") {
+    // A worker or worklet: it has no bridge, as in CEF, and runs as it
+    // would without the runtime.
+    devtools_->Send("Runtime.runIfWaitingForDebugger", json::object(), child);
+    devtools_->Send("Target.detachFromTarget", {{"sessionId", child}});
+    return;
+  }
   const std::string target_id = JsonString(info, "targetId");
   delegate_.add_session(browser, child, target_id);
   sessions_[child].child = true;
@@ -580,7 +788,20 @@ void PageBridge::AttachChild(CefRefPtr<BrowserImpl> browser,
     if (--*remaining != 0) {
       return;
     }
-    PrepareSession(browser, child, [devtools, child] {
+    PrepareSession(browser, child, [this, devtools, child] {
+      // A frame that Chromium did not hold (a sandboxed srcdoc one) may
+      // have a document already: it gets the bridge now.
+      auto session = sessions_.find(child);
+      if (session != sessions_.end()) {
+        const std::string late = std::string("if (!('") + kBridgeInternals +
+                                 "' in globalThis)) {\n" +
+                                 session->second.script + "\n}";
+        for (const auto& [id, info] : contexts_) {
+          if (info.session_id == child) {
+            EvaluateIn(id, late);
+          }
+        }
+      }
       devtools->Send("Runtime.runIfWaitingForDebugger", json::object(), child);
     });
   };
@@ -637,8 +858,13 @@ void PageBridge::OnBrowserClosed(CefRefPtr<BrowserImpl> browser) {
                                              : std::next(it);
   }
   browser_options_.erase(browser_id);
-  if (announced_browsers_.erase(browser_id)) {
-    SendToRenderer({{"t", "browser_gone"}, {"b", browser_id}});
+  auto renderer = renderers_.find(browser_id);
+  if (renderer != renderers_.end()) {
+    if (renderer->second.announced) {
+      SendToRenderer(browser_id, {{"t", "browser_gone"}, {"b", browser_id}});
+    }
+    EndHelper(renderer->second);
+    renderers_.erase(renderer);
   }
 }
 
@@ -649,10 +875,10 @@ void PageBridge::SendProcessMessage(CefRefPtr<BrowserImpl> browser,
     return;
   }
   AnnounceBrowser(browser);
-  SendToRenderer({{"t", "msg"},
-                  {"b", browser->GetIdentifier()},
-                  {"f", frame_id},
-                  {"m", MessageToJson(message)}});
+  SendToRenderer(browser->GetIdentifier(), {{"t", "msg"},
+                                            {"b", browser->GetIdentifier()},
+                                            {"f", frame_id},
+                                            {"m", MessageToJson(message)}});
 }
 
 }  // namespace runtime::engine

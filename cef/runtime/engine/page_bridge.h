@@ -24,11 +24,13 @@ namespace runtime::engine {
 
 class BrowserRegistry;
 
-// The page side of every DevTools session and the renderer helper process
-// behind it: main-world contexts become CefV8Contexts in the helper, page
+// The page side of every DevTools session and the renderer helper processes
+// behind it: main-world contexts become CefV8Contexts in a helper, page
 // calls of native functions reach their CefV8Handlers there, and process
-// messages travel between the helper and the browser's client. Out-of-
-// process iframes get sessions of their own (auto-attach). UI thread.
+// messages travel between the helper and the browser's client. Each browser
+// has a helper of its own, as each CEF browser has its own renderer process
+// state. Out-of-process iframes get sessions of their own (auto-attach);
+// every other target (workers, worklets) runs untouched. UI thread.
 class PageBridge {
  public:
   struct Delegate {
@@ -47,8 +49,10 @@ class PageBridge {
              Delegate delegate);
   ~PageBridge();
 
-  // Starts the renderer helper (the program itself with --type=renderer).
+  // Checks that renderer helpers (the program itself with --type=renderer)
+  // can be started; each browser's starts with its first page.
   bool StartRenderer(const std::string& log_file);
+  // Ends every helper.
   void StopRenderer();
 
   // Prepares a new session of `browser` (binding, bridge script, iframe
@@ -63,7 +67,7 @@ class PageBridge {
                       const std::string& method,
                       const nlohmann::json& params);
 
-  // Before the first navigation of `browser`: the helper has run
+  // Before the first navigation of `browser`: its helper has run
   // OnContextCreated for the contexts so far and the functions it installed
   // are in every session's bridge script.
   void BeforeFirstNavigation(CefRefPtr<BrowserImpl> browser,
@@ -94,6 +98,7 @@ class PageBridge {
     std::string session_id;
     int execution_context_id = 0;
     std::string frame_id;
+    std::string origin;
   };
   struct SessionInfo {
     int browser_id = 0;
@@ -101,11 +106,31 @@ class PageBridge {
     std::string script;     // its text
     bool child = false;     // an out-of-process iframe's session
   };
+  // The renderer helper of one browser and what its code installed.
+  struct Renderer {
+    // The browser it serves; 0 while it waits as the spare.
+    std::shared_ptr<int> owner = std::make_shared<int>(0);
+    pid_t pid = -1;
+    std::unique_ptr<MessageChannel> channel;
+    int starts = 0;
+    bool announced = false;
+    // Global functions installed by renderer code, in install order.
+    std::vector<PageFunction> functions;
+    std::set<std::string> value_functions;
+  };
 
-  void OnRendererMessage(const nlohmann::json& message);
-  void OnRendererGone();
-  void SendToRenderer(const nlohmann::json& message);
+  Renderer* RendererFor(CefRefPtr<BrowserImpl> browser);
+  bool StartHelper(Renderer& renderer);
+  // Keeps a started helper ready for the next browser, so that a page does
+  // not wait for a helper to start.
+  void StartSpare();
+  static void EndHelper(Renderer& renderer);
+  void OnRendererMessage(int browser_id, const nlohmann::json& message);
+  void OnHelperGone(const std::shared_ptr<int>& owner);
+  void OnRendererGone(int browser_id);
+  void SendToRenderer(int browser_id, const nlohmann::json& message);
   void AnnounceBrowser(CefRefPtr<BrowserImpl> browser);
+  void AnnounceContext(int id, const ContextInfo& info);
   void ContextCreated(CefRefPtr<BrowserImpl> browser,
                       const std::string& session_id,
                       const nlohmann::json& context);
@@ -116,6 +141,9 @@ class PageBridge {
   void AttachChild(CefRefPtr<BrowserImpl> browser,
                    const std::string& parent_session,
                    const nlohmann::json& params);
+  void OnPageCall(int context_id, const std::string& payload);
+  // Fails the query that the page call with `token` carried.
+  void FailPageCall(int context_id, int64_t token, const std::string& why);
   void EvaluateIn(int context_id, const std::string& expression);
   std::string ScriptFor(int browser_id);
   // Re-registers the bridge script where it changed; `done` after.
@@ -126,24 +154,24 @@ class PageBridge {
   RunWatch run_;
   Delegate delegate_;
 
-  pid_t renderer_pid_ = -1;
-  std::unique_ptr<MessageChannel> renderer_;
+  std::string executable_;
   std::string log_file_;
-  int renderer_starts_ = 0;
+  std::map<int, Renderer> renderers_;
+  Renderer spare_;
 
   int next_context_id_ = 1;
   std::map<int, ContextInfo> contexts_;
   std::map<std::pair<std::string, int>, int> context_ids_;
   std::map<std::string, SessionInfo> sessions_;
-  std::set<int> announced_browsers_;
   std::map<int, std::pair<bool, bool>> browser_options_;
 
-  // Global functions installed by renderer code, in install order.
-  std::vector<std::pair<std::string, int>> functions_;
-  std::set<std::string> void_functions_;
+  // By context: the tokens of the queries on their way through its
+  // browser's helper, failed in the page should the helper end.
+  std::map<int, std::set<int64_t>> pending_queries_;
 
   int next_sync_ = 1;
-  std::map<int, std::function<void()>> syncs_;
+  // By sync id: the browser whose helper was asked, and what comes next.
+  std::map<int, std::pair<int, std::function<void()>>> syncs_;
 };
 
 }  // namespace runtime::engine

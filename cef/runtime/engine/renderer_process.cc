@@ -6,6 +6,7 @@
 #include "runtime/core/message_loop.h"
 #include "runtime/engine/fd_watch.h"
 #include "runtime/engine/json_fields.h"
+#include "runtime/engine/json_text.h"
 #include "runtime/engine/value_json.h"
 
 namespace runtime::engine {
@@ -39,16 +40,15 @@ int RendererProcess::Run() {
   channel_ = std::make_unique<MessageChannel>(
       channel_fd_,
       [this](std::string text) {
-        json message = json::parse(text, nullptr, false);
+        json message = ParseJsonText(text);
         if (!message.is_object()) {
+          ReportUnreadable("the browser channel", "no JSON object");
           return;
         }
         try {
           Handle(message);
         } catch (const json::exception& e) {
-          LOG(ERROR) << "A message from the browser process was not as "
-                        "expected: "
-                     << e.what();
+          ReportUnreadable("the browser channel", e.what());
         }
       },
       [] { runtime::core::UiLoop()->Quit(); });
@@ -127,6 +127,8 @@ void RendererProcess::Handle(const json& message) {
     const int id = JsonInt(message, "c");
     CefRefPtr<V8ContextImpl> context =
         new V8ContextImpl(id, browser.get(), frame.get());
+    context->SetOrigin(
+        message.contains("origin") ? JsonString(message, "origin") : "null");
     contexts_[id] = context;
     frame->SetCurrentContext(id);
     if (handler_) {
@@ -181,6 +183,12 @@ void RendererProcess::OnCall(const json& message) {
   if (!function || !function->IsFunction() || !function->GetFunctionHandler()) {
     LOG(WARNING) << "The page called " << key
                  << ", which is not a native function of its context";
+    // A query it carried fails rather than waits for ever.
+    if (message.contains("tk") && message["tk"].is_number_integer()) {
+      Send({{"t", "unanswered"},
+            {"c", context->id()},
+            {"tk", message["tk"].get<int64_t>()}});
+    }
     return;
   }
   CefV8ValueList arguments;

@@ -26,7 +26,8 @@ class RendererFrame;
 // The channel carries NUL-terminated JSON messages. Browser to renderer:
 //   {"t":"browser", "b":id, "popup":bool}            a browser exists
 //   {"t":"browser_gone", "b":id}
-//   {"t":"context", "b":id, "c":ctx, "frame":{...}}  a main-world context
+//   {"t":"context", "b":id, "c":ctx, "origin":text, "frame":{...}}
+//                                           a main-world context
 //   {"t":"context_gone", "c":ctx}
 //   {"t":"call", "c":ctx, "k":key, "a":[...], "tk":token}
 //                                           the page called a global function
@@ -35,8 +36,13 @@ class RendererFrame;
 // Renderer to browser:
 //   {"t":"ready"}
 //   {"t":"install", "c":ctx, "k":key, "v":value}   a global property set
+//   {"t":"install", "c":ctx, "k":key, "fn":true, "check":kind, "returns":b}
+//                                           a native function set
+//   {"t":"returns", "k":key, "value":bool}  whether it gave back a value
 //   {"t":"invoke", "c":ctx, "h":handle, "a":[...]}  call a page function
 //   {"t":"eval", "c":ctx, "code":text}
+//   {"t":"unanswered", "c":ctx, "tk":token}  a call that no function took
+//   {"t":"done", "c":ctx, "tk":token}        the query of that call is over
 //   {"t":"msg", "b":id, "f":frame id, "m":{name, args}}
 //   {"t":"synced", "id":n}
 class RendererProcess {

@@ -58,6 +58,15 @@ CefRefPtr<V8ValueImpl> V8ValueImpl::NativeFunction(
   return v;
 }
 
+CefRefPtr<V8ValueImpl> V8ValueImpl::CheckedFunction(
+    const std::string& name,
+    CefRefPtr<CefV8Handler> handler,
+    const std::string& check) {
+  auto v = NativeFunction(name, handler);
+  v->page_check_ = check;
+  return v;
+}
+
 CefRefPtr<V8ValueImpl> V8ValueImpl::RemoteFunction(int context_id,
                                                    int64_t handle) {
   auto v = Make(Kind::kFunction);
@@ -323,6 +332,10 @@ bool V8ValueImpl::SetValue(const CefString& key,
                     {"attr", static_cast<int>(attribute)}};
     if (v->kind_ == Kind::kFunction && v->handler_) {
       install["fn"] = true;
+      if (!v->page_check_.empty()) {
+        install["check"] = v->page_check_;
+        install["returns"] = true;
+      }
     } else {
       install["v"] = ToPage(value, global_of_);
     }
@@ -450,6 +463,24 @@ CefRefPtr<CefV8Value> V8ContextImpl::ReturnForToken(int64_t token) {
 
 CefRefPtr<CefV8Value> V8ContextImpl::GlobalProperty(const std::string& key) {
   return global_->HasValue(key) ? global_->GetValue(key) : nullptr;
+}
+
+void V8ContextImpl::QueryFinished(int request_id) {
+  auto* renderer = RendererProcess::Get();
+  if (!renderer) {
+    return;
+  }
+  for (auto it = returns_.rbegin(); it != returns_.rend(); ++it) {
+    if (it->second && it->second->IsInt() &&
+        it->second->GetIntValue() == request_id) {
+      renderer->Send({{"t", "done"}, {"c", id_}, {"tk", it->first}});
+      return;
+    }
+  }
+}
+
+void V8ContextImpl::SetOrigin(const std::string& origin) {
+  global_->Mirror("origin", CefV8Value::CreateString(origin));
 }
 
 CefRefPtr<CefTaskRunner> V8ContextImpl::GetTaskRunner() {

@@ -43,6 +43,11 @@ class V8ValueImpl : public CefV8Value {
   }
   static CefRefPtr<V8ValueImpl> NativeFunction(const std::string& name,
                                                CefRefPtr<CefV8Handler> handler);
+  // A native function whose page stub checks the arguments itself (see
+  // the bridge script) and gives back a value.
+  static CefRefPtr<V8ValueImpl> CheckedFunction(const std::string& name,
+                                                CefRefPtr<CefV8Handler> handler,
+                                                const std::string& check);
   static CefRefPtr<V8ValueImpl> RemoteFunction(int context_id, int64_t handle);
   static CefRefPtr<V8ValueImpl> GlobalOf(int context_id);
 
@@ -56,6 +61,12 @@ class V8ValueImpl : public CefV8Value {
                                int depth = 0);
 
   Kind kind() const { return kind_; }
+
+  // A property that the page's object has of its own (the global's origin),
+  // known here without being set by renderer code.
+  void Mirror(const std::string& key, CefRefPtr<CefV8Value> value) {
+    properties_[key] = value;
+  }
   int64_t remote_handle() const { return remote_handle_; }
   int remote_context() const { return remote_context_; }
 
@@ -143,6 +154,7 @@ class V8ValueImpl : public CefV8Value {
   CefRefPtr<CefBaseRefCounted> user_data_;
   std::string function_name_;
   CefRefPtr<CefV8Handler> handler_;
+  std::string page_check_;
   int remote_context_ = 0;
   int64_t remote_handle_ = 0;
   int global_of_ = 0;
@@ -159,11 +171,17 @@ class V8ContextImpl : public CefV8Context {
 
   int id() const { return id_; }
   void Invalidate() { valid_ = false; }
+  // The document's security origin as Chromium reports it ("null" when
+  // opaque): the global object's `origin`.
+  void SetOrigin(const std::string& origin);
 
   // Values the page got as return values of native functions, by the token
   // the page holds in their place.
   void RememberReturn(int64_t token, CefRefPtr<CefV8Value> value);
   CefRefPtr<CefV8Value> ReturnForToken(int64_t token);
+  // The query whose call returned `request_id` is over: the browser process
+  // no longer fails it should this process end.
+  void QueryFinished(int request_id);
 
   // The function installed as a global property, for calls from the page.
   CefRefPtr<CefV8Value> GlobalProperty(const std::string& key);

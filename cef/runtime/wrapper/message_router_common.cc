@@ -2,6 +2,8 @@
 
 #include "include/cef_task.h"
 #include "include/cef_v8.h"
+#include "runtime/engine/bridge_script.h"
+#include "runtime/engine/renderer_v8.h"
 #include "runtime/wrapper/function_task.h"
 
 CefMessageRouterConfig::CefMessageRouterConfig()
@@ -21,6 +23,21 @@ class DefaultV8 : public V8Api {
       const CefString& name,
       CefRefPtr<CefV8Handler> handler) override {
     return CefV8Value::CreateFunction(name, handler);
+  }
+  CefRefPtr<CefV8Value> CreateRouterFunction(const CefString& name,
+                                             CefRefPtr<CefV8Handler> handler,
+                                             bool query) override {
+    return runtime::engine::V8ValueImpl::CheckedFunction(
+               name.ToString(), handler,
+               query ? runtime::engine::kCheckQuery
+                     : runtime::engine::kCheckCancel)
+        .get();
+  }
+  void QueryFinished(CefRefPtr<CefV8Context> context, int request_id) override {
+    if (context) {
+      static_cast<runtime::engine::V8ContextImpl*>(context.get())
+          ->QueryFinished(request_id);
+    }
   }
   CefRefPtr<CefV8Value> CreateString(const CefString& value) override {
     return CefV8Value::CreateString(value);

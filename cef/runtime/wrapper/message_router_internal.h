@@ -60,6 +60,18 @@ class V8Api {
   virtual CefRefPtr<CefV8Value> CreateFunction(
       const CefString& name,
       CefRefPtr<CefV8Handler> handler) = 0;
+  // cefQuery (`query`) or cefQueryCancel: where the engine can, the page
+  // checks their arguments itself and throws at once, as V8 would.
+  virtual CefRefPtr<CefV8Value> CreateRouterFunction(
+      const CefString& name,
+      CefRefPtr<CefV8Handler> handler,
+      bool /*query*/) {
+    return CreateFunction(name, handler);
+  }
+  // The query `request_id` of `context` has its last answer, or was
+  // cancelled: the engine stops standing in for it.
+  virtual void QueryFinished(CefRefPtr<CefV8Context> /*context*/,
+                             int /*request_id*/) {}
   virtual CefRefPtr<CefV8Value> CreateString(const CefString& value) = 0;
   virtual CefRefPtr<CefV8Value> CreateInt(int32_t value) = 0;
   virtual CefRefPtr<CefV8Value> CreateBool(bool value) = 0;

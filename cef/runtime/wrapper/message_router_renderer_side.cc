@@ -96,12 +96,14 @@ class RendererSideRouter : public CefMessageRouterRendererSide {
     const auto attributes = static_cast<CefV8Value::PropertyAttribute>(
         V8_PROPERTY_ATTRIBUTE_READONLY | V8_PROPERTY_ATTRIBUTE_DONTENUM |
         V8_PROPERTY_ATTRIBUTE_DONTDELETE);
-    global->SetValue(query_function_,
-                     v8_->CreateFunction(query_function_, handler_.get()),
-                     attributes);
-    global->SetValue(cancel_function_,
-                     v8_->CreateFunction(cancel_function_, handler_.get()),
-                     attributes);
+    global->SetValue(
+        query_function_,
+        v8_->CreateRouterFunction(query_function_, handler_.get(), true),
+        attributes);
+    global->SetValue(
+        cancel_function_,
+        v8_->CreateRouterFunction(cancel_function_, handler_.get(), false),
+        attributes);
   }
 
   void OnContextReleased(CefRefPtr<CefBrowser> /*browser*/,
@@ -241,6 +243,7 @@ class RendererSideRouter : public CefMessageRouterRendererSide {
         if (CefRefPtr<CefFrame> frame = context->GetFrame()) {
           SendCancel(frame, context_id, request_id);
         }
+        v8_->QueryFinished(context, request_id);
         canceled = true;
       }
     }
@@ -309,6 +312,7 @@ class RendererSideRouter : public CefMessageRouterRendererSide {
     CefRefPtr<CefV8Value> on_success = it->second.on_success;
     if (!it->second.persistent) {
       requests_.erase(it);
+      Finished(context_id, request_id);
     }
     Call(context_id, on_success, {v8_->CreateString(response)});
   }
@@ -323,8 +327,16 @@ class RendererSideRouter : public CefMessageRouterRendererSide {
     }
     CefRefPtr<CefV8Value> on_failure = it->second.on_failure;
     requests_.erase(it);
+    Finished(context_id, request_id);
     Call(context_id, on_failure,
          {v8_->CreateInt(error_code), v8_->CreateString(error_message)});
+  }
+
+  void Finished(int context_id, int request_id) {
+    auto context = contexts_.find(context_id);
+    if (context != contexts_.end()) {
+      v8_->QueryFinished(context->second, request_id);
+    }
   }
 
   void Call(int context_id,

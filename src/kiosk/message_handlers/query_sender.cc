@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <limits>
+#include <map>
+#include <mutex>
+#include <utility>
 
 #include "include/base/cef_logging.h"
 #include "include/cef_parser.h"
@@ -16,6 +19,30 @@ constexpr char kOpaqueOrigin[] = "null";
 // that see the same query after the first stay silent.
 std::atomic<int64_t> g_last_refused_query_id{
     std::numeric_limits<int64_t>::min()};
+
+// The documents' origins, by (browser id, frame id). Bounded: the frames
+// told longest ago are forgotten first.
+constexpr size_t kMaxKnownFrames = 4096;
+
+struct KnownOrigin {
+  std::string origin;
+  uint64_t told = 0;
+};
+
+std::mutex g_origins_mutex;
+std::map<std::pair<int, std::string>, KnownOrigin> g_origins;
+uint64_t g_origins_told = 0;
+
+std::string DocumentOrigin(const scoped_refptr<CefFrame>& frame) {
+  scoped_refptr<CefBrowser> browser = frame ? frame->GetBrowser() : nullptr;
+  if (!browser) {
+    return kOpaqueOrigin;
+  }
+  std::lock_guard<std::mutex> lock(g_origins_mutex);
+  auto it = g_origins.find(
+      {browser->GetIdentifier(), frame->GetIdentifier().ToString()});
+  return it == g_origins.end() ? kOpaqueOrigin : it->second.origin;
+}
 
 std::string DefaultPort(const std::string& scheme) {
   if (scheme == "http") {
@@ -57,10 +84,28 @@ std::string GetURLOrigin(const std::string& url) {
   return origin;
 }
 
+void RememberDocumentOrigin(int browser_id,
+                            const std::string& frame_id,
+                            const std::string& origin) {
+  // Chromium writes origins canonically; parsing again keeps "null" and
+  // anything unexpected opaque.
+  const std::string canonical = GetURLOrigin(origin + "/");
+  std::lock_guard<std::mutex> lock(g_origins_mutex);
+  g_origins[{browser_id, frame_id}] = {canonical, ++g_origins_told};
+  if (g_origins.size() > kMaxKnownFrames) {
+    auto oldest = g_origins.begin();
+    for (auto it = g_origins.begin(); it != g_origins.end(); ++it) {
+      if (it->second.told < oldest->second.told) {
+        oldest = it;
+      }
+    }
+    g_origins.erase(oldest);
+  }
+}
+
 bool IsKioskQuerySender(const scoped_refptr<CefFrame>& frame,
                         int64_t query_id) {
-  const std::string origin =
-      frame ? GetURLOrigin(frame->GetURL().ToString()) : kOpaqueOrigin;
+  const std::string origin = DocumentOrigin(frame);
   if (origin != kOpaqueOrigin &&
       (origin == GetURLOrigin(shared::kTestOrigin) ||
        origin == GetURLOrigin(kiosk::GetStartupURL()))) {
