@@ -571,3 +571,56 @@ TEST_F(LocalStorageTest, KilledWriterLeavesWholeValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// Changes that other programs make to a folder the handler has listed
+// before, and that has not changed for a while (so that the listing may be
+// reused), show at the next command.
+TEST_F(LocalStorageTest, ChangesToASettledFolderShowAtTheNextCommand) {
+  struct Change {
+    const char* name;
+    void (*apply)(const fs::path& storage);
+    std::vector<std::string> keys;
+  };
+  const Change changes[] = {
+      {"a file added",
+       [](const fs::path& s) { WriteFile(s / "added", "x"); },
+       {"a", "added", "b"}},
+      {"a file removed", [](const fs::path& s) { fs::remove(s / "b"); }, {"a"}},
+      {"a file replaced by a folder",
+       [](const fs::path& s) {
+         fs::remove(s / "b");
+         fs::create_directory(s / "b");
+       },
+       {"a"}},
+      {"a link turned from a file to a folder",
+       [](const fs::path& s) {
+         fs::remove(s / "link");
+         fs::create_directory_symlink(s / "folder", s / "link");
+       },
+       {"a", "b"}},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    fs::remove_all(storage_);
+    fs::create_directory(storage_);
+    fs::create_directory(storage_ / "folder");
+    WriteFile(storage_ / "a", "1");
+    WriteFile(storage_ / "b", "2");
+    if (std::string(change.name).starts_with("a link")) {
+      fs::create_symlink(storage_ / "a", storage_ / "link");
+    } else {
+      WriteFile(storage_ / "link-free", "3");
+      fs::remove(storage_ / "link-free");
+    }
+    // Settled: unchanged for longer than the file system's clock steps.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    UseStorageFolder(storage_);
+    Keys();
+    change.apply(storage_);
+    EXPECT_EQ(Keys(), change.keys);
+  }
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 // Clearing the X clipboard, seen from other clients of the display: xclip
 // holding text, and a client of the test's own that asks the kiosk for the
-// selection's content or fights over the selection.
+// selection's content as a clipboard manager does, or fights over the
+// selection.
 
 #include <atomic>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 
 #include "platform_lockdown/child_runner.h"
 #include "platform_lockdown/x_test_support.h"
+#include "src/kiosk/common/linux/clipboard.h"
 #include "src/kiosk/common/linux/kiosk.h"
 
 namespace {
@@ -47,6 +49,15 @@ std::future<void> ClearAsync() {
       },
       10s);
   return owner;
+}
+
+// Makes |client| the display's clipboard manager, the client that asks every
+// new owner of the clipboard for its content: the kiosk then waits for its
+// request.
+void BecomeClipboardManager(const XClient& client) {
+  XSetSelectionOwner(client.display(), client.Intern("CLIPBOARD_MANAGER"),
+                     client.window(), CurrentTime);
+  XSync(client.display(), False);
 }
 
 struct Answer {
@@ -168,6 +179,7 @@ TEST_P(ClipboardTargetTest, AnswersTheRequestOfAnotherClient) {
   const TargetCase& expected = GetParam();
   XClient peer;
   ASSERT_TRUE(peer.connected());
+  BecomeClipboardManager(peer);
   auto clearing = ClearAsync();
   ASSERT_NE(WaitForKioskOwner(peer, "CLIPBOARD"), static_cast<::Window>(None));
 
@@ -211,6 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ClipboardTest, PrimaryIsServedEmptyAsWell) {
   XClient peer;
+  BecomeClipboardManager(peer);
   auto clearing = ClearAsync();
   ASSERT_NE(WaitForKioskOwner(peer, "PRIMARY"), static_cast<::Window>(None));
   const Answer answer = RequestConversion(peer, "PRIMARY", "UTF8_STRING");
@@ -222,6 +235,7 @@ TEST_F(ClipboardTest, PrimaryIsServedEmptyAsWell) {
 
 TEST_F(ClipboardTest, TakesTheSelectionBackFromAnotherClient) {
   XClient peer;
+  BecomeClipboardManager(peer);
   auto clearing = ClearAsync();
   const ::Window kiosk_window = WaitForKioskOwner(peer, "CLIPBOARD");
   ASSERT_NE(kiosk_window, static_cast<::Window>(None));
@@ -242,6 +256,7 @@ TEST_F(ClipboardTest, TakesTheSelectionBackFromAnotherClient) {
 
 TEST_F(ClipboardTest, AClipboardRequestWhileItHoldsPrimaryIsNotAnswered) {
   XClient peer;
+  BecomeClipboardManager(peer);
   auto clearing = ClearAsync();
   ASSERT_NE(WaitForKioskOwner(peer, "PRIMARY"), static_cast<::Window>(None));
   const Answer answer = RequestConversion(peer, "CLIPBOARD", "UTF8_STRING");
@@ -281,6 +296,28 @@ TEST_F(ClipboardTest, APeerThatNeverAnswersCannotHoldItUp) {
   fighter.join();
   ASSERT_EQ(status, std::future_status::ready);
   EXPECT_GT(retakes.load(), 0);
+}
+
+// Without a clipboard manager the kiosk does not wait for a request; its own
+// read-back of the clipboard it has just taken it answers itself, with empty
+// text.
+TEST_F(ClipboardTest, ReadBackOfItsOwnClipboardIsEmptyText) {
+  kiosk::display = XOpenDisplay(nullptr);
+  ASSERT_NE(kiosk::display, nullptr);
+  kiosk::window = XCreateSimpleWindow(
+      kiosk::display, DefaultRootWindow(kiosk::display), 0, 0, 1, 1, 0, 0, 0);
+  kiosk::targets_atom = XInternAtom(kiosk::display, "TARGETS", False);
+  kiosk::text_atom = XInternAtom(kiosk::display, "TEXT", False);
+  kiosk::UTF8 = XInternAtom(kiosk::display, "UTF8_STRING", False);
+
+  kiosk::XCopy(XInternAtom(kiosk::display, "CLIPBOARD", False));
+  const std::unique_ptr<char[]> text = kiosk::XPaste();
+  XDestroyWindow(kiosk::display, kiosk::window);
+  XCloseDisplay(kiosk::display);
+  kiosk::display = nullptr;
+
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text.get(), "");
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ using platform_test::Environment;
 using platform_test::Result;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAreArray;
 
 constexpr auto kProbeTimeout = std::chrono::seconds(60);
 
@@ -125,10 +126,11 @@ std::vector<std::string> AllWarnings(const char* what,
 }
 
 // A fake gsettings that records every call (tab-separated arguments, one
-// line per call) and then acts as FAKE_MODE says.
+// line per call, written at once since calls may run together) and then
+// acts as FAKE_MODE says.
 constexpr char kFakeGSettings[] = R"(#!/bin/sh
-printf '%s\t' "$@" >> "$FAKE_LOG"
-printf '\n' >> "$FAKE_LOG"
+line=$(printf '%s\t' "$@")
+printf '%s\n' "$line" >> "$FAKE_LOG"
 case "$FAKE_MODE:$1" in
   set-fails:set) exit 1 ;;
   get-empty:get) exit 0 ;;
@@ -283,22 +285,30 @@ TEST_P(LockdownOnceTest, WritesEachSavedValueOnce) {
   ASSERT_TRUE(result.ExitedWith(0)) << result.err;
   EXPECT_THAT(Snapshot(), ElementsAreArray(originals_));
 
-  // Per row, in table order: get, set blank; then, in table order, one
-  // set with the saved value, all of them before the step returned and
-  // none afterwards.
-  std::vector<std::vector<std::string>> expected;
-  for (const Row& row : kRows) {
-    expected.push_back({"get", row.schema, row.key});
-    expected.push_back({"set", row.schema, row.key, WrittenBlank(row)});
-  }
+  // Every row read, then every row blanked, then each saved value written
+  // back once, all of them before the step returned and none afterwards.
+  // The runs of each step may go at once, so their order is open.
+  std::vector<std::vector<std::string>> gets;
+  std::vector<std::vector<std::string>> blanks;
+  std::vector<std::vector<std::string>> restores;
   for (size_t row = 0; row < kRowCount; ++row) {
-    expected.push_back(
-        {"set", kRows[row].schema, kRows[row].key, originals_[row]});
+    const Row& r = kRows[row];
+    gets.push_back({"get", r.schema, r.key});
+    blanks.push_back({"set", r.schema, r.key, WrittenBlank(r)});
+    restores.push_back({"set", r.schema, r.key, originals_[row]});
   }
-  expected.push_back({GetParam().mark});
   const auto calls = RecordedCalls();
   // The test's own Snapshot() above ran the real tool directly.
-  EXPECT_THAT(calls, ElementsAreArray(expected));
+  ASSERT_EQ(calls.size(), 3 * kRowCount + 1);
+  const auto step = [&calls](size_t first) {
+    return std::vector<std::vector<std::string>>(
+        calls.begin() + first * kRowCount,
+        calls.begin() + (first + 1) * kRowCount);
+  };
+  EXPECT_THAT(step(0), UnorderedElementsAreArray(gets));
+  EXPECT_THAT(step(1), UnorderedElementsAreArray(blanks));
+  EXPECT_THAT(step(2), UnorderedElementsAreArray(restores));
+  EXPECT_EQ(calls.back(), std::vector<std::string>{GetParam().mark});
 }
 
 INSTANTIATE_TEST_SUITE_P(

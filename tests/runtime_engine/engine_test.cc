@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -221,6 +222,48 @@ TEST_F(EngineTest, ZoomLevelOneGivesDevicePixelRatioOnePointTwo) {
   ASSERT_TRUE(title);
   double ratio = std::stod(Field(*title, "dpr"));
   EXPECT_NEAR(ratio, 1.2, 0.001) << *title;
+}
+
+// How many processes below |root| run an extension of Chromium's.
+int ExtensionProcessesBelow(pid_t root) {
+  std::vector<long> tree = {root};
+  int extensions = 0;
+  for (size_t i = 0; i < tree.size(); ++i) {
+    std::ifstream children("/proc/" + std::to_string(tree[i]) + "/task/" +
+                           std::to_string(tree[i]) + "/children");
+    for (long child = 0; children >> child;) {
+      tree.push_back(child);
+      std::ifstream cmdline("/proc/" + std::to_string(child) + "/cmdline");
+      const std::string text((std::istreambuf_iterator<char>(cmdline)),
+                             std::istreambuf_iterator<char>());
+      if (text.find("--extension-process") != std::string::npos) {
+        ++extensions;
+      }
+    }
+  }
+  return extensions;
+}
+
+// The zoom extension runs only once a page has been zoomed: a reset to the
+// level the page already has does not start it.
+TEST_F(EngineTest, ZoomExtensionStartsWithTheFirstZoom) {
+  struct Case {
+    const char* zoom;
+    bool extension;
+  };
+  for (const Case& c : {Case{"0", false}, Case{"1", true}}) {
+    SCOPED_TRACE(c.zoom);
+    TempFolder cache;
+    auto probe = Start({std::string("--zoom=") + c.zoom,
+                        "--url=https://probe.test/plain.html"},
+                       cache.path());
+    ASSERT_TRUE(probe->WaitFor("TITLE dpr=", 60s));
+    if (c.extension) {
+      EXPECT_GT(ExtensionProcessesBelow(probe->pid()), 0);
+    } else {
+      EXPECT_EQ(ExtensionProcessesBelow(probe->pid()), 0);
+    }
+  }
 }
 
 TEST_F(EngineTest, FullScreenCoversTheScreenAndEscapeKeepsIt) {

@@ -24,7 +24,6 @@
 #include "runtime/engine/task_util.h"
 #include "runtime/engine/views_impl.h"
 #include "runtime/engine/zoom_controller.h"
-#include "runtime/engine/zoom_extension.h"
 
 namespace runtime::engine {
 
@@ -83,10 +82,6 @@ bool Context::Start(const CefMainArgs& args,
 
   // A write to Chromium after it died must fail, not kill us.
   signal(SIGPIPE, SIG_IGN);
-
-  if (!WriteZoomExtension(ZoomFolder())) {
-    LOG(WARNING) << "Cannot write the zoom extension; zoom will not work";
-  }
 
   const std::string executable = ChromiumExecutable();
   chromium_ = std::make_unique<ChromiumProcess>();
@@ -199,7 +194,6 @@ void Context::InitializeBrowserLevel() {
           OnReady();
         }
       });
-  zoom_->LoadExtension();
   // Should the app window never be reported, go on without it.
   PostOnDelayed(
       TID_UI,

@@ -20,18 +20,6 @@ ZoomController::ZoomController(std::shared_ptr<DevToolsClient> devtools,
 
 ZoomController::~ZoomController() = default;
 
-void ZoomController::LoadExtension() {
-  devtools_->Send("Extensions.loadUnpacked", {{"path", extension_folder_}}, "",
-                  [this](const DevToolsReply& reply) {
-                    if (!reply.ok) {
-                      LOG(WARNING)
-                          << "The zoom extension did not load: " << reply.error;
-                      return;
-                    }
-                    extension_id_ = JsonString(reply.result, "id");
-                  });
-}
-
 bool ZoomController::OnTargetCreated(const json& info) {
   const std::string url = JsonString(info, "url");
   if (JsonString(info, "type") != "service_worker" ||
@@ -52,8 +40,34 @@ void ZoomController::OnDetached(const std::string& session_id) {
 
 void ZoomController::SetZoomLevel(CefRefPtr<BrowserImpl> browser,
                                   double level) {
+  const bool changed = level != browser->zoom_level();
   browser->set_zoom_level(level);
+  if (!extension_started_) {
+    // Until a level other than the current one is asked for, every page is
+    // shown at Chromium's own level 0 and the extension is not needed.
+    if (!changed) {
+      return;
+    }
+    StartExtension();
+  }
   Apply(browser, 0);
+}
+
+void ZoomController::StartExtension() {
+  extension_started_ = true;
+  if (!WriteZoomExtension(extension_folder_)) {
+    LOG(WARNING) << "Cannot write the zoom extension; zoom will not work";
+    return;
+  }
+  devtools_->Send("Extensions.loadUnpacked", {{"path", extension_folder_}}, "",
+                  [this](const DevToolsReply& reply) {
+                    if (!reply.ok) {
+                      LOG(WARNING)
+                          << "The zoom extension did not load: " << reply.error;
+                      return;
+                    }
+                    extension_id_ = JsonString(reply.result, "id");
+                  });
 }
 
 void ZoomController::Clear() {

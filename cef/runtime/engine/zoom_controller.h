@@ -14,10 +14,10 @@
 
 namespace runtime::engine {
 
-// Page zoom through the zoom extension (see zoom_extension.h): loads it,
-// attaches to its service worker and asks the worker to zoom a browser's
-// tab. Zoom requests made before the worker is attached wait for it. UI
-// thread.
+// Page zoom through the zoom extension (see zoom_extension.h): loads it
+// when a page is first zoomed, attaches to its service worker and asks the
+// worker to zoom a browser's tab. Zoom requests made before the worker is
+// attached wait for it. UI thread.
 class ZoomController {
  public:
   ZoomController(std::shared_ptr<DevToolsClient> devtools,
@@ -26,9 +26,6 @@ class ZoomController {
   ~ZoomController();
   ZoomController(const ZoomController&) = delete;
   ZoomController& operator=(const ZoomController&) = delete;
-
-  // Has Chromium load the extension (written by WriteZoomExtension).
-  void LoadExtension();
 
   // A new target; true when it is an extension's service worker (ours is
   // attached to).
@@ -42,12 +39,15 @@ class ZoomController {
   void Clear();
 
  private:
+  // Writes the extension and has Chromium load it.
+  void StartExtension();
   void AttachWorker(const std::string& target_id);
   void Apply(CefRefPtr<BrowserImpl> browser, int attempt);
 
   std::shared_ptr<DevToolsClient> devtools_;
   RunWatch run_;
   const std::string extension_folder_;
+  bool extension_started_ = false;
   std::string extension_id_;
   std::string session_;
   std::vector<std::function<void()>> waiting_;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <ostream>
+#include <string_view>
 #include <vector>
 
 #include "include/base/cef_logging.h"
@@ -36,6 +38,17 @@ constexpr char kWriteFolderName[] = ".storage-writes";
 bool IsPlainKey(const std::string& key) {
   return key.find('/') == std::string::npos &&
          key.find('\0') == std::string::npos && key != "." && key != "..";
+}
+
+// True when |text| is plain ASCII, which the round trip through CefString
+// leaves as it is.
+bool IsAscii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // A file name that no other write of this or another process uses.
@@ -159,14 +172,74 @@ bool LocalStorageMessageHandler::DoLogParameters(
 }
 
 void LocalStorageMessageHandler::RepopulateKeys() {
+  // A folder whose entries, mode or owner change gets a new change time, so
+  // a listing of a folder that has kept its change time since still holds.
+  struct stat folder = {};
+  const bool folder_known = stat(storagePath_.c_str(), &folder) == 0;
+  if (folder_known && listing_.reusable && listing_.device == folder.st_dev &&
+      listing_.inode == folder.st_ino &&
+      listing_.change_seconds == folder.st_ctim.tv_sec &&
+      listing_.change_nanoseconds == folder.st_ctim.tv_nsec) {
+    return;
+  }
+  listing_.reusable = false;
   keys_.clear();
-  for (const fs::directory_entry& entry :
-       fs::directory_iterator(fs::path(storagePath_))) {
-    // Follows links: a link to a folder is no key, a dangling link is one.
-    if (entry.is_directory()) {
+  timespec started = {};
+  clock_gettime(CLOCK_REALTIME, &started);
+
+  const auto fail = [this](int error_number) {
+    throw fs::filesystem_error(
+        "cannot list the storage folder", fs::path(storagePath_),
+        std::error_code(error_number, std::generic_category()));
+  };
+  DIR* listing = opendir(storagePath_.c_str());
+  if (!listing) {
+    fail(errno);
+  }
+  // Entries whose type the listing does not tell for good (links, unknown)
+  // are looked at each time.
+  bool types_known = true;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(listing);
+    if (!entry) {
+      const int error_number = errno;
+      closedir(listing);
+      if (error_number != 0) {
+        fail(error_number);
+      }
+      break;
+    }
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") {
       continue;
     }
-    keys_.push_back(CefString(entry.path().filename().string()).ToString());
+    bool is_folder = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+      types_known = false;
+      // Follows links: a link to a folder is no key, a dangling link is one.
+      struct stat target = {};
+      if (fstatat(dirfd(listing), entry->d_name, &target, 0) == 0) {
+        is_folder = S_ISDIR(target.st_mode);
+      } else if (errno != ENOENT) {
+        const int error_number = errno;
+        closedir(listing);
+        fail(error_number);
+      }
+    }
+    if (is_folder) {
+      continue;
+    }
+    keys_.push_back(IsAscii(name) ? std::string(name)
+                                  : CefString(std::string(name)).ToString());
+  }
+
+  // Only a change time well before the listing began is sure to move on the
+  // next change, however coarse the file system's clock.
+  const bool settled = folder.st_ctim.tv_sec + 1 < started.tv_sec;
+  if (folder_known && types_known && settled) {
+    listing_ = {folder.st_dev, folder.st_ino, folder.st_ctim.tv_sec,
+                folder.st_ctim.tv_nsec, true};
   }
 }
 

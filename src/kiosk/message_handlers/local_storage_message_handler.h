@@ -4,7 +4,10 @@
 #ifndef SRC_KIOSK_MESSAGE_HANDLERS_LOCAL_STORAGE_MESSAGE_HANDLER_H_
 #define SRC_KIOSK_MESSAGE_HANDLERS_LOCAL_STORAGE_MESSAGE_HANDLER_H_
 
+#include <sys/types.h>
+#include <time.h>
 #include <cstdint>
+
 #include <string>
 #include <vector>
 
@@ -12,10 +15,12 @@
 
 // The folder is the store: a key is the name of an entry in it that is not a
 // folder, its value the entry's bytes. Nothing is cached but the key list,
-// which every command rebuilds first. A value is written to a temporary file
-// in a folder of its own inside the storage folder, synced, and then renamed
-// over the key's file, so a key always holds a whole value. What a write
-// that never finished left there is removed by the first command.
+// which every command brings up to date first: the folder is listed again
+// unless its change time shows that it has not changed since. A value is
+// written to a temporary file in a folder of its own inside the storage folder,
+// synced, and then renamed over the key's file, so a key always holds a whole
+// value. What a write that never finished left there is removed by the first
+// command.
 class LocalStorageMessageHandler : public JsonMessageHandler {
  public:
   using JsonMessageHandler::OnQuery;
@@ -79,6 +84,16 @@ class LocalStorageMessageHandler : public JsonMessageHandler {
 
   const std::string storagePath_;
   std::vector<std::string> keys_;
+  // The folder as it was when keys_ was listed, for as long as that listing
+  // may be reused.
+  struct Listing {
+    dev_t device = 0;
+    ino_t inode = 0;
+    time_t change_seconds = 0;
+    long change_nanoseconds = 0;
+    bool reusable = false;
+  };
+  Listing listing_;
   bool write_folder_swept_ = false;
 };
 

@@ -1,4 +1,4 @@
-// Running a helper program as a child process, with bounded waits.
+// Running helper programs as child processes, with bounded waits.
 
 #ifndef SRC_KIOSK_COMMON_LINUX_CHILD_PROCESS_H_
 #define SRC_KIOSK_COMMON_LINUX_CHILD_PROCESS_H_
@@ -8,23 +8,44 @@
 #if KIOSK_PROFILE_PLATFORM_LOCKDOWN
 
 #include <chrono>
+#include <cstddef>
+#include <span>
 #include <string>
 
 namespace kiosk {
 
-// Runs the program |argv[0]|, looked up along PATH, with the null-terminated
-// argument vector |argv|, the kiosk's environment, standard input and
-// standard error, and the default disposition and an empty mask for every
-// signal the kiosk handles or blocks. With |output|, the child's standard
-// output is collected into it and trailing line ends are removed; without,
-// the child shares the kiosk's standard output.
+// The most children that RunChildProcesses keeps running at once.
+inline constexpr size_t kMaxConcurrentChildren = 32;
+
+// One child for RunChildProcesses.
+struct ChildJob {
+  // The program, looked up along PATH, and its arguments; null-terminated.
+  const char* const* argv = nullptr;
+  // Collects the child's standard output, trailing line ends removed; null:
+  // the child shares the kiosk's standard output.
+  std::string* output = nullptr;
+  // Set by RunChildProcesses: the child ended normally with exit status 0 in
+  // time.
+  bool succeeded = false;
+};
+
+// Runs the child of every job, starting them in the order of |jobs| with at
+// most |max_running| (1 to kMaxConcurrentChildren) running at once, and
+// returns when all have ended. Each child gets the kiosk's environment,
+// standard input and standard error, and the default disposition and an
+// empty mask for every signal the kiosk handles or blocks.
 //
-// Waits at most |timeout| in all for the output and the child's end; a child
-// still running then is killed. True when the child ended normally with exit
-// status 0 in time.
+// Each child may take at most |timeout| from its start for its output and
+// its end; a child still running then is killed. Waiting blocks until a
+// child writes, ends or reaches its deadline: nothing is polled.
 //
-// With a null |output| the call allocates nothing and uses only
-// async-signal-safe calls, so a signal handler may make it.
+// Without outputs the call allocates nothing and uses only async-signal-safe
+// calls, so a signal handler may make it.
+void RunChildProcesses(std::span<ChildJob> jobs,
+                       size_t max_running,
+                       std::chrono::milliseconds timeout);
+
+// One child, as RunChildProcesses runs it; true when it succeeded.
 bool RunChildProcess(const char* const argv[],
                      std::string* output,
                      std::chrono::milliseconds timeout);

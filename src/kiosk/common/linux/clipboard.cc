@@ -1,7 +1,9 @@
 // Empties the X clipboard: the kiosk takes over CLIPBOARD and then PRIMARY on
 // a private X connection, offers empty text, and serves one request for it.
-// Every wait for a selection event is bounded, so a peer that never answers
-// cannot hold up the caller.
+// It waits for that request only when a clipboard manager runs, since no
+// other client asks a new owner on its own; its own read-back it serves
+// itself. Every wait for a selection event is bounded, so a peer that never
+// answers cannot hold up the caller.
 
 #include "src/kiosk/common/linux/clipboard.h"
 
@@ -77,6 +79,13 @@ void AnswerSelectionRequest(const XSelectionRequestEvent& request) {
   XSendEvent(display, request.requestor, False, NoEventMask, &reply);
 }
 
+// True when a clipboard manager runs: it asks every new owner of the
+// clipboard for its content.
+bool ClipboardManagerRuns() {
+  return XGetSelectionOwner(
+             display, XInternAtom(display, "CLIPBOARD_MANAGER", False)) != None;
+}
+
 // Bytes held by |count| items of a property of |format| as Xlib returns it.
 size_t PropertyBytes(int format, unsigned long count) {
   switch (format) {
@@ -97,9 +106,10 @@ void XCopy(Atom selection) {
   // One bound for the whole takeover, however often another client takes
   // the selection back.
   const auto deadline = Clock::now() + kSelectionEventTimeout;
+  const bool request_may_come = ClipboardManagerRuns();
   for (;;) {
     XSetSelectionOwner(display, selection, window, CurrentTime);
-    if (XGetSelectionOwner(display, selection) != window) {
+    if (XGetSelectionOwner(display, selection) != window || !request_may_come) {
       return;
     }
     XEvent event;
@@ -123,12 +133,25 @@ std::unique_ptr<char[]> XPasteType(Atom target) {
   XConvertSelection(display, clipboard, target, xsel_data, window, CurrentTime);
   XSync(display, False);
 
+  // While the kiosk owns CLIPBOARD its own conversion comes back to it as a
+  // request first: it serves that itself and waits on for the answer. Other
+  // events are dropped, as no other client's request is served here.
+  const auto deadline = Clock::now() + kSelectionEventTimeout;
   XEvent event;
-  if (!NextEventBefore(Clock::now() + kSelectionEventTimeout, &event)) {
-    return nullptr;
+  for (;;) {
+    if (!NextEventBefore(deadline, &event)) {
+      return nullptr;
+    }
+    if (event.type == SelectionRequest &&
+        event.xselectionrequest.requestor == window) {
+      AnswerSelectionRequest(event.xselectionrequest);
+      continue;
+    }
+    if (event.type == SelectionNotify) {
+      break;
+    }
   }
-  if (event.type != SelectionNotify ||
-      event.xselection.selection != clipboard ||
+  if (event.xselection.selection != clipboard ||
       event.xselection.property == None) {
     return nullptr;
   }

@@ -22,6 +22,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -30,6 +31,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -159,14 +161,6 @@ bool SetGSettingsValue(const std::string& schema,
   return RunGSettings({"set", schema, key, value}, nullptr);
 }
 
-// "gsettings set" without allocating, for the restore from a signal handler.
-bool WriteBackGSettingsValue(const char* schema,
-                             const char* key,
-                             const char* value) {
-  const char* const argv[] = {"gsettings", "set", schema, key, value, nullptr};
-  return RunChildProcess(argv, nullptr, kGSettingsTimeout);
-}
-
 void WriteToStandardError(std::string_view text) {
   while (!text.empty()) {
     const ssize_t written = write(STDERR_FILENO, text.data(), text.size());
@@ -177,20 +171,63 @@ void WriteToStandardError(std::string_view text) {
   }
 }
 
+// How many gsettings runs go at once: reads always a few per core; writes as
+// many on a desktop whose settings service takes the changes one after
+// another (dconf), but one at a time on a backend that rewrites a settings
+// file in each process (keyfile), where writes running together would each
+// write back the file as they read it and lose the others' changes.
+size_t g_concurrent_reads = 1;
+size_t g_concurrent_writes = 1;
+
+void ChooseConcurrency() {
+  const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  g_concurrent_reads =
+      std::clamp<size_t>(cores > 0 ? 2 * static_cast<size_t>(cores) : 2, 2,
+                         kMaxConcurrentChildren);
+  const char* backend = getenv("GSETTINGS_BACKEND");
+  const bool service_backend =
+      !backend || !*backend || std::string_view(backend) == "dconf";
+  g_concurrent_writes = service_backend ? g_concurrent_reads : 1;
+}
+
+// The argument vector of "gsettings set", without allocating.
+using SetArguments = std::array<const char*, 6>;
+SetArguments SetArgumentsFor(const char* schema,
+                             const char* key,
+                             const char* value) {
+  return {"gsettings", "set", schema, key, value, nullptr};
+}
+
 // Writes every saved value back. Inside a signal handler the failures are
-// written straight to standard error, since logging is not safe there.
+// written straight to standard error, since logging is not safe there; the
+// call allocates nothing.
 void WriteBackSavedValues(bool in_signal_handler) {
-  bool all_restored = true;
+  std::array<SetArguments, kKeybindingCount> arguments;
+  std::array<ChildJob, kKeybindingCount> jobs;
+  std::array<size_t, kKeybindingCount> rows;
+  size_t count = 0;
   for (size_t row = 0; row < kKeybindingCount; ++row) {
     const std::string& saved = g_original_keybinding_values[row];
     if (saved.empty()) {
       continue;
     }
     const KeybindingSetting& setting = kKeybindingsToDisable[row];
-    if (WriteBackGSettingsValue(setting.schema, setting.key, saved.c_str())) {
+    arguments[count] =
+        SetArgumentsFor(setting.schema, setting.key, saved.c_str());
+    jobs[count] = ChildJob{arguments[count].data(), nullptr, false};
+    rows[count] = row;
+    ++count;
+  }
+  RunChildProcesses(std::span(jobs.data(), count), g_concurrent_writes,
+                    kGSettingsTimeout);
+
+  bool all_restored = true;
+  for (size_t i = 0; i < count; ++i) {
+    if (jobs[i].succeeded) {
       continue;
     }
     all_restored = false;
+    const KeybindingSetting& setting = kKeybindingsToDisable[rows[i]];
     if (in_signal_handler) {
       WriteToStandardError("VL-36163: could not restore gsettings ");
       WriteToStandardError(setting.schema);
@@ -340,6 +377,85 @@ void RecoverUnrestoredKeybindings() {
   }
 }
 
+// Reads every row, saves what was read (in the file first), then blanks the
+// saved rows. The runs of each step go at once, within the chosen bounds;
+// the warnings come in table order.
+void SaveAndDisableKeybindings() {
+  std::array<std::array<const char*, 5>, kKeybindingCount> get_arguments;
+  std::array<std::string, kKeybindingCount> outputs;
+  std::array<ChildJob, kKeybindingCount> reads;
+  for (size_t row = 0; row < kKeybindingCount; ++row) {
+    const KeybindingSetting& setting = kKeybindingsToDisable[row];
+    get_arguments[row] = {"gsettings", "get", setting.schema, setting.key,
+                          nullptr};
+    reads[row] = ChildJob{get_arguments[row].data(), &outputs[row], false};
+  }
+  RunChildProcesses(reads, g_concurrent_reads, kGSettingsTimeout);
+
+  std::array<bool, kKeybindingCount> read = {};
+  std::array<bool, kKeybindingCount> recovered = {};
+  for (size_t row = 0; row < kKeybindingCount; ++row) {
+    const KeybindingSetting& setting = kKeybindingsToDisable[row];
+    if (!reads[row].succeeded || outputs[row].empty()) {
+      LOG(WARNING) << "VL-36163: could not read gsettings " << setting.schema
+                   << " " << setting.key << ", leaving it untouched";
+      continue;
+    }
+    read[row] = true;
+    std::string& saved = g_original_keybinding_values[row];
+    recovered[row] = !saved.empty();
+    if (!recovered[row]) {
+      saved = outputs[row];
+    }
+  }
+
+  if (std::find(read.begin(), read.end(), true) == read.end()) {
+    return;
+  }
+  // Never blank a key binding whose value is not safe in the file.
+  if (!PersistSavedValues()) {
+    for (size_t row = 0; row < kKeybindingCount; ++row) {
+      if (!read[row]) {
+        continue;
+      }
+      if (!recovered[row]) {
+        g_original_keybinding_values[row].clear();
+      }
+      read[row] = false;
+      const KeybindingSetting& setting = kKeybindingsToDisable[row];
+      LOG(WARNING) << "VL-36163: could not save gsettings " << setting.schema
+                   << " " << setting.key << " to " << g_saved_keybindings_path
+                   << ", leaving it untouched";
+    }
+    return;
+  }
+
+  std::array<SetArguments, kKeybindingCount> set_arguments;
+  std::array<ChildJob, kKeybindingCount> writes;
+  std::array<size_t, kKeybindingCount> rows;
+  size_t count = 0;
+  for (size_t row = 0; row < kKeybindingCount; ++row) {
+    if (!read[row]) {
+      continue;
+    }
+    const KeybindingSetting& setting = kKeybindingsToDisable[row];
+    set_arguments[count] =
+        SetArgumentsFor(setting.schema, setting.key, setting.value);
+    writes[count] = ChildJob{set_arguments[count].data(), nullptr, false};
+    rows[count] = row;
+    ++count;
+  }
+  RunChildProcesses(std::span(writes.data(), count), g_concurrent_writes,
+                    kGSettingsTimeout);
+  for (size_t i = 0; i < count; ++i) {
+    if (!writes[i].succeeded) {
+      const KeybindingSetting& setting = kKeybindingsToDisable[rows[i]];
+      LOG(WARNING) << "VL-36163: could not disable gsettings " << setting.schema
+                   << " " << setting.key;
+    }
+  }
+}
+
 }  // namespace
 
 #endif  // KIOSK_PROFILE_PLATFORM_LOCKDOWN
@@ -356,41 +472,12 @@ void InitializePlatform(const CefMainArgs& /*args*/) {
                     "leaving them untouched";
     return;
   }
+  ChooseConcurrency();
   InstallRestoreSignalHandlers();
   g_saved_keybindings_path = saved_path;
   RecoverUnrestoredKeybindings();
 
-  for (size_t row = 0; row < kKeybindingCount; ++row) {
-    const KeybindingSetting& setting = kKeybindingsToDisable[row];
-    std::string output;
-    if (!RunGSettings({"get", setting.schema, setting.key}, &output)) {
-      output.clear();
-    }
-    if (output.empty()) {
-      LOG(WARNING) << "VL-36163: could not read gsettings " << setting.schema
-                   << " " << setting.key << ", leaving it untouched";
-      continue;
-    }
-    std::string& saved = g_original_keybinding_values[row];
-    const bool recovered = !saved.empty();
-    if (!recovered) {
-      saved = output;
-    }
-    // Never blank a key binding whose value is not safe in the file.
-    if (!PersistSavedValues()) {
-      if (!recovered) {
-        saved.clear();
-      }
-      LOG(WARNING) << "VL-36163: could not save gsettings " << setting.schema
-                   << " " << setting.key << " to " << g_saved_keybindings_path
-                   << ", leaving it untouched";
-      continue;
-    }
-    if (!SetGSettingsValue(setting.schema, setting.key, setting.value)) {
-      LOG(WARNING) << "VL-36163: could not disable gsettings " << setting.schema
-                   << " " << setting.key;
-    }
-  }
+  SaveAndDisableKeybindings();
 
   std::atexit(RestoreKeybindings);
 #endif  // KIOSK_PROFILE_PLATFORM_LOCKDOWN
