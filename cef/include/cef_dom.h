@@ -10,11 +10,6 @@
 class CefDOMDocument;
 class CefDOMNode;
 
-class CefDOMVisitor : public virtual CefBaseRefCounted {
- public:
-  virtual void Visit(CefRefPtr<CefDOMDocument> document) = 0;
-};
-
 class CefDOMDocument : public virtual CefBaseRefCounted {
  public:
   virtual CefRefPtr<CefDOMNode> GetDocument() = 0;

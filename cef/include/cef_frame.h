@@ -29,7 +29,6 @@ class CefFrame : public virtual CefBaseRefCounted {
   virtual void PasteAndMatchStyle() = 0;
   virtual void Delete() = 0;
   virtual void SelectAll() = 0;
-  virtual void ViewSource() = 0;
 
   virtual void GetSource(CefRefPtr<CefStringVisitor> visitor) = 0;
   virtual void GetText(CefRefPtr<CefStringVisitor> visitor) = 0;
@@ -54,7 +53,6 @@ class CefFrame : public virtual CefBaseRefCounted {
 
   // Renderer process only.
   virtual CefRefPtr<CefV8Context> GetV8Context() = 0;
-  virtual void VisitDOM(CefRefPtr<CefDOMVisitor> visitor) = 0;
 
   virtual CefRefPtr<CefURLRequest> CreateURLRequest(
       CefRefPtr<CefRequest> request,

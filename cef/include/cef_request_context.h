@@ -12,37 +12,19 @@ class CefRequestContextHandler;
 
 class CefRequestContext : public virtual CefBaseRefCounted {
  public:
-  // The context that browsers use when none is given.
+  // The context that browsers use when none is given. Any thread, after
+  // CefInitialize.
   static CefRefPtr<CefRequestContext> GetGlobalContext();
-
-  static CefRefPtr<CefRequestContext> CreateContext(
-      const CefRequestContextSettings& settings,
-      CefRefPtr<CefRequestContextHandler> handler);
-
-  static CefRefPtr<CefRequestContext> CreateContext(
-      CefRefPtr<CefRequestContext> other,
-      CefRefPtr<CefRequestContextHandler> handler);
 
   virtual bool IsSame(CefRefPtr<CefRequestContext> other) = 0;
   virtual bool IsSharingWith(CefRefPtr<CefRequestContext> other) = 0;
   virtual bool IsGlobal() = 0;
   virtual CefRefPtr<CefRequestContextHandler> GetHandler() = 0;
+  // The folder of the on-disk cache; empty for a context kept in memory.
   virtual CefString GetCachePath() = 0;
+  // |callback|, when given, runs on the UI thread once the manager's store
+  // is loaded.
   virtual CefRefPtr<CefCookieManager> GetCookieManager(
-      CefRefPtr<CefCompletionCallback> callback) = 0;
-
-  virtual bool HasPreference(const CefString& name) = 0;
-  virtual CefRefPtr<CefValue> GetPreference(const CefString& name) = 0;
-  virtual bool CanSetPreference(const CefString& name) = 0;
-  virtual bool SetPreference(const CefString& name,
-                             CefRefPtr<CefValue> value,
-                             CefString& error) = 0;
-
-  virtual void ClearCertificateExceptions(
-      CefRefPtr<CefCompletionCallback> callback) = 0;
-  virtual void ClearHttpAuthCredentials(
-      CefRefPtr<CefCompletionCallback> callback) = 0;
-  virtual void CloseAllConnections(
       CefRefPtr<CefCompletionCallback> callback) = 0;
 };
 

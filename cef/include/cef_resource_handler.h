@@ -61,16 +61,17 @@ class CefResourceHandler : public virtual CefBaseRefCounted {
 
   // Reads body bytes. Return true with |bytes_read| > 0 for data now, true
   // with 0 and call |callback| later for data not yet available, false with
-  // 0 at the end, false with < 0 on failure.
+  // 0 at the end, false with a net error code (< 0) on failure. False with
+  // -1 asks for ReadResponse instead (the default).
   virtual bool Read(void* data_out,
                     int bytes_to_read,
                     int& bytes_read,
                     CefRefPtr<CefResourceReadCallback> callback) {
-    bytes_read = -2;
+    bytes_read = -1;
     return false;
   }
 
-  // Older form of Read (used when Read is not implemented).
+  // Older form of Read (used when Read answers false with -1).
   virtual bool ReadResponse(void* data_out,
                             int bytes_to_read,
                             int& bytes_read,

@@ -16,11 +16,6 @@ class CefV8Handler;
 class CefV8StackFrame;
 class CefV8Value;
 
-// Registers a JavaScript extension (before any context exists).
-bool CefRegisterExtension(const CefString& extension_name,
-                          const CefString& javascript_code,
-                          CefRefPtr<CefV8Handler> handler);
-
 class CefV8Context : public virtual CefBaseRefCounted {
  public:
   // The context that is currently running script; null outside one.
@@ -113,7 +108,7 @@ class CefV8Exception : public virtual CefBaseRefCounted {
   virtual int GetEndColumn() = 0;
 };
 
-// Frees the memory of an array buffer made with CreateArrayBuffer.
+// Frees the memory of an array buffer.
 class CefV8ArrayBufferReleaseCallback : public virtual CefBaseRefCounted {
  public:
   virtual void ReleaseBuffer(void* buffer) = 0;
@@ -137,16 +132,9 @@ class CefV8Value : public virtual CefBaseRefCounted {
       CefRefPtr<CefV8Accessor> accessor,
       CefRefPtr<CefV8Interceptor> interceptor);
   static CefRefPtr<CefV8Value> CreateArray(int length);
-  static CefRefPtr<CefV8Value> CreateArrayBuffer(
-      void* buffer,
-      size_t length,
-      CefRefPtr<CefV8ArrayBufferReleaseCallback> release_callback);
-  static CefRefPtr<CefV8Value> CreateArrayBufferWithCopy(void* buffer,
-                                                         size_t length);
   // A function named |name| whose body is |handler|.
   static CefRefPtr<CefV8Value> CreateFunction(const CefString& name,
                                               CefRefPtr<CefV8Handler> handler);
-  static CefRefPtr<CefV8Value> CreatePromise();
 
   virtual bool IsValid() = 0;
   virtual bool IsUndefined() = 0;
@@ -199,7 +187,8 @@ class CefV8Value : public virtual CefBaseRefCounted {
   // Array values.
   virtual int GetArrayLength() = 0;
 
-  // Array buffer values.
+  // Array buffer values. No value of this runtime is an array buffer:
+  // these answer as for any other value (null, false, 0).
   virtual CefRefPtr<CefV8ArrayBufferReleaseCallback>
   GetArrayBufferReleaseCallback() = 0;
   virtual bool NeuterArrayBuffer() = 0;
@@ -220,16 +209,16 @@ class CefV8Value : public virtual CefBaseRefCounted {
       CefRefPtr<CefV8Value> object,
       const CefV8ValueList& arguments) = 0;
 
-  // Promise values.
+  // Promise values. No value of this runtime is a promise: both answer
+  // false, as for any other value.
   virtual bool ResolvePromise(CefRefPtr<CefV8Value> arg) = 0;
   virtual bool RejectPromise(const CefString& errorMsg) = 0;
 };
 
-// The stack of the running script.
+// The stack of a script, as CefRenderProcessHandler::OnUncaughtException
+// reports it.
 class CefV8StackTrace : public virtual CefBaseRefCounted {
  public:
-  static CefRefPtr<CefV8StackTrace> GetCurrent(int frame_limit);
-
   virtual bool IsValid() = 0;
   virtual int GetFrameCount() = 0;
   virtual CefRefPtr<CefV8StackFrame> GetFrame(int index) = 0;

@@ -2,7 +2,7 @@
 //
 // The process entry of the kiosk programs. The lockdown program builds it
 // with KIOSK_WINDOW_LISTENER=1, which adds the window-event listener thread
-// that keeps the input focus on the kiosk window.
+// that keeps the input focus on the kiosk window and the window on top.
 
 #include <X11/Xlib.h>
 
@@ -20,8 +20,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <future>
+#include <optional>
 
+#include "src/kiosk/common/linux/focus_keeper.h"
+#include "src/kiosk/common/linux/window_focus.h"
 #include "src/kiosk/kiosk_app.h"
 #endif
 
@@ -56,12 +60,51 @@ void SleepMilliseconds(long ms) {
   }
 }
 
-// Gives the focus back to the kiosk window whenever it loses it, except for
-// one FocusOut that follows a FocusIn directly. Ends at the stop flag or at
-// the window's DestroyNotify.
+// The longest wait on the connection, so that the stop flag is seen soon.
+constexpr std::chrono::milliseconds kMaxWait{100};
+
+using kiosk::FocusKeeper;
+
+FocusKeeper::Event KioskWindowEvent(const XEvent& event) {
+  switch (event.type) {
+    case FocusIn:
+      return FocusKeeper::Event::kFocusIn;
+    case FocusOut:
+      return FocusKeeper::Event::kFocusOut;
+    case DestroyNotify:
+      return FocusKeeper::Event::kDestroyed;
+    default:
+      return FocusKeeper::Event::kOtherOfWindow;
+  }
+}
+
+// Waits until the connection has an event to read, at most until |deadline|.
+void WaitForEvents(Display* display, FocusKeeper::Clock::time_point deadline) {
+  if (XQLength(display) > 0) {
+    return;
+  }
+  const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(
+      deadline - FocusKeeper::Clock::now());
+  if (wait.count() <= 0) {
+    return;
+  }
+  const int fd = XConnectionNumber(display);
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(fd, &readable);
+  timeval timeout{static_cast<time_t>(wait.count() / 1000000),
+                  static_cast<suseconds_t>(wait.count() % 1000000)};
+  select(fd + 1, &readable, nullptr, nullptr, &timeout);
+}
+
+// Keeps the input focus on the kiosk window, with the kiosk window above
+// every other window: the decisions are FocusKeeper's, the X requests
+// WindowFocus's. Ends at the stop flag or at the window's DestroyNotify.
 void ListenWindowEvents(KioskApp* app) {
-  int previous_type = 0;
-  bool tolerate_focus_out = true;
+  std::optional<kiosk::WindowFocus> desktop;
+  FocusKeeper keeper;
+  // The kiosk window, known from its first event.
+  Window kiosk_window = 0;
   while (true) {
     if (g_listen_events_should_exit.load()) {
       return;
@@ -71,35 +114,48 @@ void ListenWindowEvents(KioskApp* app) {
       SleepMilliseconds(50);
       continue;
     }
-
-    const int fd = XConnectionNumber(display);
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(fd, &readable);
-    timeval timeout{0, 100 * 1000};
-    if (select(fd + 1, &readable, nullptr, nullptr, &timeout) <= 0) {
-      continue;
-    }
-    if (!XPending(display)) {
-      continue;
+    if (!desktop) {
+      desktop.emplace(display);
     }
 
-    XEvent event;
-    XNextEvent(display, &event);
-    if (event.type == DestroyNotify) {
-      return;
+    FocusKeeper::Clock::time_point deadline =
+        FocusKeeper::Clock::now() + kMaxWait;
+    if (keeper.look_again_at() && *keeper.look_again_at() < deadline) {
+      deadline = *keeper.look_again_at();
     }
-    if (event.type == FocusOut) {
-      if (previous_type == FocusIn && tolerate_focus_out) {
-        tolerate_focus_out = false;
-        continue;
+    WaitForEvents(display, deadline);
+
+    while (XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+      FocusKeeper::Action action = FocusKeeper::Action::kNone;
+      const auto now = FocusKeeper::Clock::now();
+      if (event.xany.window == desktop->root()) {
+        if (desktop->IsDesktopChange(event)) {
+          action = keeper.OnEvent(FocusKeeper::Event::kDesktopChanged, now);
+        }
+      } else if (!desktop->IsOwnEvent(event)) {
+        kiosk_window = event.xany.window;
+        action = keeper.OnEvent(KioskWindowEvent(event), now);
       }
-      XSetInputFocus(display, event.xfocus.window, RevertToParent, CurrentTime);
-      XRaiseWindow(display, event.xfocus.window);
-      XFlush(display);
+      if (action == FocusKeeper::Action::kStop) {
+        return;
+      }
+      if (action == FocusKeeper::Action::kTakeBack) {
+        desktop->TakeBack(kiosk_window);
+      }
     }
-    tolerate_focus_out = true;
-    previous_type = event.type;
+
+    const auto now = FocusKeeper::Clock::now();
+    if (keeper.look_again_at() && *keeper.look_again_at() <= now) {
+      // Before the kiosk window has shown itself there is nothing to keep.
+      const bool has_focus = !kiosk_window || desktop->HasFocus(kiosk_window);
+      const bool on_top = !kiosk_window || desktop->IsOnTop(kiosk_window);
+      if (keeper.OnLookedAgain(has_focus, on_top, now) ==
+          FocusKeeper::Action::kTakeBack) {
+        desktop->TakeBack(kiosk_window);
+      }
+    }
   }
 }
 

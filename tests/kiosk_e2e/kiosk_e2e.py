@@ -96,6 +96,10 @@ def case_window(run, c):
     c.check("the window keeps the window manager's frame",
             decorations is None or decorations != 0,
             "(_MOTIF_WM_HINTS decorations %r)" % decorations)
+    name = os.path.basename(run.program)
+    c.equal("the window's class is the program's name",
+            xdesk._prop(window, "WM_CLASS"),
+            'WM_CLASS(STRING) = "%s", "%s"' % (name, name))
 
     xdesk.minimize_window(window)
     time.sleep(1.5)
@@ -627,9 +631,11 @@ CASES = {
 }
 
 
-def main(cases=None):
+def main(cases=None, description=None):
+    """Runs the named cases of |cases| (this file's own by default)."""
     cases = cases or CASES
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser = argparse.ArgumentParser(
+        description=(description or __doc__).split("\n\n")[0])
     parser.add_argument("--program", required=True)
     parser.add_argument("--keep", action="store_true",
                         help="keep the run folders")

@@ -1,7 +1,8 @@
 """One run of a kiosk program in a sandbox of its own: a copy of the program
 beside a resource folder made for the test, a temporary HOME with a null
 ALSA device, GNOME settings on the keyfile backend in a temporary
-XDG_CONFIG_HOME, and a working folder for the log. The test page
+XDG_CONFIG_HOME (or the desktop session's own settings, see
+desktop_session), and a working folder for the log. The test page
 (pages/student.html) is driven through files of the key-value store."""
 
 import itertools
@@ -22,6 +23,16 @@ DATA_FOLDER = os.path.join("Tarnwell", "Harrowby")
 
 class KioskError(Exception):
     pass
+
+
+def desktop_session():
+    """True on a desktop session of its own (tests/support/with-x with
+    WITH_X_WM=mutter): the kiosk then shares the session's D-Bus and dconf
+    settings with the window manager, which reads the key bindings that the
+    kiosk switches off. Otherwise each run has settings of its own on the
+    keyfile backend."""
+    return (os.environ.get("GSETTINGS_BACKEND") == "dconf" and
+            bool(os.environ.get("DBUS_SESSION_BUS_ADDRESS")))
 
 
 def _link_or_copy(source, target):
@@ -69,14 +80,15 @@ class KioskRun:
             f.write("pcm.!default { type null }\n")
 
         self.env = dict(os.environ)
-        self.env.update({
-            "HOME": self.home,
-            "XDG_CONFIG_HOME": self.config,
-            "XDG_RUNTIME_DIR": self.runtime_dir,
-            "GSETTINGS_BACKEND": "keyfile",
-        })
-        for value in ("DBUS_SESSION_BUS_ADDRESS", "PULSE_SERVER"):
-            self.env.pop(value, None)
+        self.env["HOME"] = self.home
+        self.env.pop("PULSE_SERVER", None)
+        if not desktop_session():
+            self.env.update({
+                "XDG_CONFIG_HOME": self.config,
+                "XDG_RUNTIME_DIR": self.runtime_dir,
+                "GSETTINGS_BACKEND": "keyfile",
+            })
+            self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         for schema, key, value in gsettings or ():
             self.gsettings("set", schema, key, value)
 

@@ -72,6 +72,8 @@ constexpr Row kRows[] = {
      "@as []"},
     {"org.gnome.settings-daemon.plugins.media-keys", "hibernate-static",
      "@as []"},
+    {"org.gnome.desktop.wm.keybindings", "toggle-maximized", "@as []"},
+    {"org.gnome.desktop.wm.keybindings", "unmaximize", "@as []"},
 };
 constexpr size_t kRowCount = std::size(kRows);
 

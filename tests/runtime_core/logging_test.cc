@@ -59,8 +59,8 @@ TEST_F(LoggingTest, WritesChromiumsLineFormat) {
 
 TEST_F(LoggingTest, NamesSourcesFromTheSourceRootWhateverPathTheCompilerGot) {
   Configure(0, 0);
-  cef_log("../../src/kiosk/client.cc", 7, cef::logging::LOGGING_INFO, "a");
-  cef_log("./cef/runtime/x.cc", 8, cef::logging::LOGGING_INFO, "b");
+  cef_log("../../src/kiosk/client.cc", 7, cef::logging::LOG_INFO, "a");
+  cef_log("./cef/runtime/x.cc", 8, cef::logging::LOG_INFO, "b");
   const std::string text = Contents();
   EXPECT_NE(text.find(":INFO:src/kiosk/client.cc(7)] a\n"), std::string::npos)
       << text;

@@ -34,7 +34,8 @@ TEST(ChromiumArgumentsTest, PassesChromiumsSwitchesAndKeepsCefsOwn) {
       "--v=1",
   };
   runtime::core::InitGlobalCommandLine(static_cast<int>(std::size(argv)), argv);
-  const auto args = ChromiumArguments("/cache", "https://start.test/");
+  const auto args =
+      ChromiumArguments("/cache", "exam-program", "https://start.test/");
 
   struct Case {
     const char* arg;
@@ -60,6 +61,7 @@ TEST(ChromiumArgumentsTest, PassesChromiumsSwitchesAndKeepsCefsOwn) {
   EXPECT_EQ(std::count(args.begin(), args.end(), "--user-data-dir=/cache"), 1);
   EXPECT_EQ(std::count(args.begin(), args.end(), "--remote-debugging-pipe"), 1);
   EXPECT_EQ(args.back(), "--app=https://start.test/");
+  EXPECT_TRUE(Has(args, "--class=exam-program"));
 }
 
 }  // namespace

@@ -120,8 +120,7 @@ TEST_F(EngineTest, WindowShowsThePageWithoutBrowserUi) {
       Eventually(window, [](const WindowFacts& f) { return f.viewable; }));
   WindowFacts facts = x_.Facts(window);
   EXPECT_EQ(ProcessName(facts.pid), "chromium");
-  EXPECT_NE(facts.wm_class.find("Chromium"), std::string::npos)
-      << facts.wm_class;
+  EXPECT_EQ(facts.wm_class, "engine_probe engine_probe") << facts.wm_class;
   // No tab strip, no omnibox: the page fills the whole window.
   std::string inner = Field(*title, "inner");
   int width = std::stoi(inner.substr(0, inner.find('x')));

@@ -75,7 +75,6 @@ class FakeFrame : public CefFrame {
   void PasteAndMatchStyle() override { }
   void Delete() override { }
   void SelectAll() override { }
-  void ViewSource() override { }
   void GetSource(CefRefPtr<CefStringVisitor> /*visitor*/) override { }
   void GetText(CefRefPtr<CefStringVisitor> /*visitor*/) override { }
   void LoadRequest(CefRefPtr<CefRequest> /*request*/) override { }
@@ -86,7 +85,6 @@ class FakeFrame : public CefFrame {
   CefRefPtr<CefFrame> GetParent() override { return nullptr; }
   CefString GetURL() override { return CefString(); }
   CefRefPtr<CefV8Context> GetV8Context() override { return nullptr; }
-  void VisitDOM(CefRefPtr<CefDOMVisitor> /*visitor*/) override { }
   CefRefPtr<CefURLRequest> CreateURLRequest(CefRefPtr<CefRequest> /*request*/, CefRefPtr<CefURLRequestClient> /*client*/) override { return nullptr; }
  private:
   CefRefPtr<CefBrowser> browser_;

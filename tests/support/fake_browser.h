@@ -48,7 +48,6 @@ class FakeFrame : public CefFrame {
   void PasteAndMatchStyle() override {}
   void Delete() override {}
   void SelectAll() override {}
-  void ViewSource() override {}
   void GetSource(CefRefPtr<CefStringVisitor>) override {}
   void GetText(CefRefPtr<CefStringVisitor>) override {}
   void LoadRequest(CefRefPtr<CefRequest>) override {}
@@ -64,7 +63,6 @@ class FakeFrame : public CefFrame {
   CefString GetURL() override { return url_; }
   CefRefPtr<CefBrowser> GetBrowser() override { return browser_; }
   CefRefPtr<CefV8Context> GetV8Context() override { return nullptr; }
-  void VisitDOM(CefRefPtr<CefDOMVisitor>) override {}
   CefRefPtr<CefURLRequest> CreateURLRequest(
       CefRefPtr<CefRequest>,
       CefRefPtr<CefURLRequestClient>) override {

@@ -70,6 +70,32 @@ OwnedWrapper<T> Owned(std::unique_ptr<T>&& o) {
   return OwnedWrapper<T>(std::move(o));
 }
 
+// Binds a functor whose result is dropped: the callback returns void.
+template <typename T>
+class IgnoreResultHelper {
+ public:
+  explicit IgnoreResultHelper(T functor) : functor_(std::move(functor)) {}
+
+  template <typename... A>
+  void operator()(A&&... args) {
+    if constexpr (requires {
+                    std::move(functor_).Run(std::forward<A>(args)...);
+                  }) {
+      std::move(functor_).Run(std::forward<A>(args)...);
+    } else {
+      std::invoke(functor_, std::forward<A>(args)...);
+    }
+  }
+
+ private:
+  T functor_;
+};
+
+template <typename T>
+IgnoreResultHelper<T> IgnoreResult(T functor) {
+  return IgnoreResultHelper<T>(std::move(functor));
+}
+
 template <typename T>
 RetainedRefWrapper<T> RetainedRef(T* o) {
   return RetainedRefWrapper<T>(o);
@@ -167,6 +193,13 @@ template <typename F>
 struct FunctorTraits<F, std::void_t<decltype(&F::operator())>> {
   using RunType = typename CallOperatorType<decltype(&F::operator())>::Type;
   static constexpr bool is_method = false;
+};
+template <typename T>
+struct FunctorTraits<IgnoreResultHelper<T>, void> {
+  using RunType = typename MakeFunctionType<
+      void,
+      typename ExtractArgs<typename FunctorTraits<T>::RunType>::ArgList>::Type;
+  static constexpr bool is_method = FunctorTraits<T>::is_method;
 };
 template <typename Sig>
 struct FunctorTraits<OnceCallback<Sig>> {

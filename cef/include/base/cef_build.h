@@ -26,4 +26,8 @@
 #define CEF_X11 1
 #endif
 
+// Attributes that CEF programs use along with the platform macros
+// (NO_STACK_PROTECTOR on main, for one).
+#include "include/base/cef_compiler_specific.h"
+
 #endif  // CEF_INCLUDE_BASE_CEF_BUILD_H_

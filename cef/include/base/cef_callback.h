@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "include/base/cef_callback_forward.h"
@@ -26,6 +27,32 @@ class CallbackBody {
   // Whether the callback was bound to a receiver that no longer exists.
   virtual bool IsCancelled() const { return false; }
 };
+
+// A body that runs a plain functor (used to chain callbacks with Then).
+template <typename F, typename R, typename... Args>
+class FunctorBody : public CallbackBody<R, Args...> {
+ public:
+  explicit FunctorBody(F f) : f_(std::move(f)) {}
+  R RunOnce(Args&&... args) override { return f_(std::forward<Args>(args)...); }
+  R RunRepeating(Args&&... args) override {
+    return f_(std::forward<Args>(args)...);
+  }
+
+ private:
+  F f_;
+};
+
+// Runs `first` with `args`, then `then` with what `first` returned.
+template <typename R, typename First, typename Then, typename... Args>
+auto RunChained(First&& first, Then&& then, Args&&... args) {
+  if constexpr (std::is_void_v<R>) {
+    std::forward<First>(first).Run(std::forward<Args>(args)...);
+    return std::forward<Then>(then).Run();
+  } else {
+    return std::forward<Then>(then).Run(
+        std::forward<First>(first).Run(std::forward<Args>(args)...));
+  }
+}
 
 }  // namespace internal
 
@@ -66,6 +93,18 @@ class RepeatingCallback<R(Args...)> {
 
   const std::shared_ptr<internal::CallbackBody<R, Args...>>& body() const {
     return body_;
+  }
+
+  // A callback that runs this one, then `then` with its result.
+  template <typename ThenR, typename... ThenArgs>
+  RepeatingCallback<ThenR(Args...)> Then(
+      RepeatingCallback<ThenR(ThenArgs...)> then) const& {
+    auto f = [first = *this, then = std::move(then)](Args... args) -> ThenR {
+      return internal::RunChained<R>(first, then, std::forward<Args>(args)...);
+    };
+    return RepeatingCallback<ThenR(Args...)>(
+        std::make_shared<internal::FunctorBody<decltype(f), ThenR, Args...>>(
+            std::move(f)));
   }
 
  private:
@@ -115,11 +154,35 @@ class OnceCallback<R(Args...)> {
   // A once callback must be moved to be run: std::move(cb).Run(...).
   R Run(Args... args) const& = delete;
 
+  // A callback that runs this one, then `then` with its result.
+  template <typename ThenR, typename... ThenArgs>
+  OnceCallback<ThenR(Args...)> Then(OnceCallback<ThenR(ThenArgs...)> then) && {
+    auto first = std::make_shared<OnceCallback>(std::move(*this));
+    auto second =
+        std::make_shared<OnceCallback<ThenR(ThenArgs...)>>(std::move(then));
+    auto f = [first, second](Args... args) -> ThenR {
+      return internal::RunChained<R>(std::move(*first), std::move(*second),
+                                     std::forward<Args>(args)...);
+    };
+    return OnceCallback<ThenR(Args...)>(
+        std::make_shared<internal::FunctorBody<decltype(f), ThenR, Args...>>(
+            std::move(f)));
+  }
+  template <typename ThenR, typename... ThenArgs>
+  OnceCallback<ThenR(Args...)> Then(
+      RepeatingCallback<ThenR(ThenArgs...)> then) && {
+    return std::move(*this).Then(
+        OnceCallback<ThenR(ThenArgs...)>(std::move(then)));
+  }
+
  private:
   std::shared_ptr<internal::CallbackBody<R, Args...>> body_;
   bool repeating_ = false;
 };
 
 }  // namespace base
+
+// As in CEF, callbacks come with the functions that make them.
+#include "include/base/cef_bind.h"
 
 #endif  // CEF_INCLUDE_BASE_CEF_CALLBACK_H_

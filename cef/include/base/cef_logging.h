@@ -18,17 +18,20 @@ namespace cef {
 namespace logging {
 
 typedef int LogSeverity;
-constexpr LogSeverity LOGGING_VERBOSE = -1;
-constexpr LogSeverity LOGGING_INFO = 0;
-constexpr LogSeverity LOGGING_WARNING = 1;
-constexpr LogSeverity LOGGING_ERROR = 2;
-constexpr LogSeverity LOGGING_FATAL = 3;
-constexpr LogSeverity LOGGING_NUM_SEVERITIES = 4;
+constexpr LogSeverity LOG_VERBOSE = -1;
+constexpr LogSeverity LOG_INFO = 0;
+constexpr LogSeverity LOG_WARNING = 1;
+constexpr LogSeverity LOG_ERROR = 2;
+constexpr LogSeverity LOG_FATAL = 3;
+constexpr LogSeverity LOG_NUM_SEVERITIES = 4;
 
-#if defined(NDEBUG) && !defined(DCHECK_ALWAYS_ON)
-constexpr LogSeverity LOGGING_DFATAL = LOGGING_ERROR;
+// LOG(0) is LOG(ERROR), as in Chromium.
+constexpr LogSeverity LOG_0 = LOG_ERROR;
+
+#if defined(NDEBUG)
+constexpr LogSeverity LOG_DFATAL = LOG_ERROR;
 #else
-constexpr LogSeverity LOGGING_DFATAL = LOGGING_FATAL;
+constexpr LogSeverity LOG_DFATAL = LOG_FATAL;
 #endif
 
 inline int GetMinLogLevel() {
@@ -50,7 +53,7 @@ class LogMessage {
   LogMessage(const char* file, int line, LogSeverity severity)
       : file_(file), line_(line), severity_(severity) {}
   LogMessage(const char* file, int line, std::string* result)
-      : file_(file), line_(line), severity_(LOGGING_FATAL) {
+      : file_(file), line_(line), severity_(LOG_FATAL) {
     stream_ << "Check failed: " << *result;
     delete result;
   }
@@ -134,32 +137,36 @@ CEF_DEFINE_CHECK_OP_IMPL(GT, >)
 }  // namespace logging
 }  // namespace cef
 
-#define COMPACT_GOOGLE_LOG_EX_INFO(ClassName, ...)                            \
-  ::cef::logging::ClassName(__FILE__, __LINE__, ::cef::logging::LOGGING_INFO, \
+#define COMPACT_GOOGLE_LOG_EX_INFO(ClassName, ...)                        \
+  ::cef::logging::ClassName(__FILE__, __LINE__, ::cef::logging::LOG_INFO, \
                             ##__VA_ARGS__)
-#define COMPACT_GOOGLE_LOG_EX_WARNING(ClassName, ...) \
-  ::cef::logging::ClassName(__FILE__, __LINE__,       \
-                            ::cef::logging::LOGGING_WARNING, ##__VA_ARGS__)
-#define COMPACT_GOOGLE_LOG_EX_ERROR(ClassName, ...)                            \
-  ::cef::logging::ClassName(__FILE__, __LINE__, ::cef::logging::LOGGING_ERROR, \
+#define COMPACT_GOOGLE_LOG_EX_WARNING(ClassName, ...)                        \
+  ::cef::logging::ClassName(__FILE__, __LINE__, ::cef::logging::LOG_WARNING, \
                             ##__VA_ARGS__)
-#define COMPACT_GOOGLE_LOG_EX_FATAL(ClassName, ...)                            \
-  ::cef::logging::ClassName(__FILE__, __LINE__, ::cef::logging::LOGGING_FATAL, \
+#define COMPACT_GOOGLE_LOG_EX_ERROR(ClassName, ...)                        \
+  ::cef::logging::ClassName(__FILE__, __LINE__, ::cef::logging::LOG_ERROR, \
                             ##__VA_ARGS__)
-#define COMPACT_GOOGLE_LOG_EX_DFATAL(ClassName, ...) \
-  ::cef::logging::ClassName(__FILE__, __LINE__,      \
-                            ::cef::logging::LOGGING_DFATAL, ##__VA_ARGS__)
+#define COMPACT_GOOGLE_LOG_EX_FATAL(ClassName, ...)                        \
+  ::cef::logging::ClassName(__FILE__, __LINE__, ::cef::logging::LOG_FATAL, \
+                            ##__VA_ARGS__)
+#define COMPACT_GOOGLE_LOG_EX_DFATAL(ClassName, ...)                        \
+  ::cef::logging::ClassName(__FILE__, __LINE__, ::cef::logging::LOG_DFATAL, \
+                            ##__VA_ARGS__)
 
 #define COMPACT_GOOGLE_LOG_INFO COMPACT_GOOGLE_LOG_EX_INFO(LogMessage)
 #define COMPACT_GOOGLE_LOG_WARNING COMPACT_GOOGLE_LOG_EX_WARNING(LogMessage)
 #define COMPACT_GOOGLE_LOG_ERROR COMPACT_GOOGLE_LOG_EX_ERROR(LogMessage)
 #define COMPACT_GOOGLE_LOG_FATAL COMPACT_GOOGLE_LOG_EX_FATAL(LogMessage)
 #define COMPACT_GOOGLE_LOG_DFATAL COMPACT_GOOGLE_LOG_EX_DFATAL(LogMessage)
+// LOG(0) is LOG(ERROR).
+#define COMPACT_GOOGLE_LOG_EX_0(ClassName, ...) \
+  COMPACT_GOOGLE_LOG_EX_ERROR(ClassName, ##__VA_ARGS__)
+#define COMPACT_GOOGLE_LOG_0 COMPACT_GOOGLE_LOG_ERROR
 
 // Whether lines of |severity| (INFO, WARNING, ERROR, FATAL, DFATAL) are
 // written at all.
 #define LOG_IS_ON(severity) \
-  ((::cef::logging::LOGGING_##severity) >= ::cef::logging::GetMinLogLevel())
+  ((::cef::logging::LOG_##severity) >= ::cef::logging::GetMinLogLevel())
 
 // Whether VLOG(verboselevel) lines are written.
 #define VLOG_IS_ON(verboselevel) \
@@ -221,6 +228,17 @@ CEF_DEFINE_CHECK_OP_IMPL(GT, >)
 #else
 #define DCHECK_IS_ON() 1
 #endif
+
+namespace cef {
+namespace logging {
+constexpr LogSeverity LOG_DCHECK = DCHECK_IS_ON() ? LOG_FATAL : LOG_INFO;
+}  // namespace logging
+}  // namespace cef
+
+#define COMPACT_GOOGLE_LOG_EX_DCHECK(ClassName, ...)                        \
+  ::cef::logging::ClassName(__FILE__, __LINE__, ::cef::logging::LOG_DCHECK, \
+                            ##__VA_ARGS__)
+#define COMPACT_GOOGLE_LOG_DCHECK COMPACT_GOOGLE_LOG_EX_DCHECK(LogMessage)
 
 #if DCHECK_IS_ON()
 

@@ -235,7 +235,7 @@ class CefStringBase {
     Attach(const_cast<struct_type*>(src), false);
   }
 
-  virtual ~CefStringBase() { ClearAndFree(); }
+  ~CefStringBase() { ClearAndFree(); }
 
   // The following methods are named for compatibility with the standard
   // library string template types.

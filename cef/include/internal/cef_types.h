@@ -80,6 +80,7 @@ typedef struct _cef_settings_t {
   cef_string_t chrome_policy_id;
   int chrome_app_icon_id;
   int disable_signal_handlers;
+  int use_views_default_popup;
 } cef_settings_t;
 
 // Settings of a request context.
@@ -117,10 +118,12 @@ typedef struct _cef_browser_settings_t {
   cef_state_t text_area_resize;
   cef_state_t tab_to_links;
   cef_state_t local_storage;
+  cef_state_t databases_deprecated;
   cef_state_t webgl;
   cef_color_t background_color;
   cef_state_t chrome_status_bubble;
   cef_state_t chrome_zoom_bubble;
+  cef_state_t ax_viewport_collapse;
 } cef_browser_settings_t;
 
 // Return value of asynchronous request callbacks.
@@ -217,8 +220,7 @@ typedef enum {
 
 typedef enum {
   CERT_STATUS_NONE = 0,
-  CERT_STATUS_FIRST_ERROR = 1 << 0,
-  CERT_STATUS_COMMON_NAME_INVALID = CERT_STATUS_FIRST_ERROR,
+  CERT_STATUS_COMMON_NAME_INVALID = 1 << 0,
   CERT_STATUS_DATE_INVALID = 1 << 1,
   CERT_STATUS_AUTHORITY_INVALID = 1 << 2,
   CERT_STATUS_NO_REVOCATION_MECHANISM = 1 << 4,
@@ -231,7 +233,6 @@ typedef enum {
   CERT_STATUS_PINNED_KEY_MISSING = 1 << 13,
   CERT_STATUS_NAME_CONSTRAINT_VIOLATION = 1 << 14,
   CERT_STATUS_VALIDITY_TOO_LONG = 1 << 15,
-  CERT_STATUS_LAST_ERROR = CERT_STATUS_VALIDITY_TOO_LONG,
   CERT_STATUS_IS_EV = 1 << 16,
   CERT_STATUS_REV_CHECKING_ENABLED = 1 << 17,
   CERT_STATUS_SHA1_SIGNATURE_PRESENT = 1 << 19,
@@ -252,6 +253,7 @@ typedef enum {
   CEF_WOD_IGNORE_ACTION,
   CEF_WOD_SWITCH_TO_TAB,
   CEF_WOD_NEW_PICTURE_IN_PICTURE,
+  CEF_WOD_NEW_SPLIT_VIEW,
   CEF_WOD_NUM_VALUES,
 } cef_window_open_disposition_t;
 
@@ -407,7 +409,7 @@ typedef enum {
   REFERRER_POLICY_CLEAR_REFERRER_ON_TRANSITION_CROSS_ORIGIN,
   REFERRER_POLICY_ORIGIN_CLEAR_ON_TRANSITION_FROM_SECURE_TO_INSECURE,
   REFERRER_POLICY_NO_REFERRER,
-  REFERRER_POLICY_LAST_VALUE = REFERRER_POLICY_NO_REFERRER,
+  REFERRER_POLICY_NUM_VALUES,
 } cef_referrer_policy_t;
 
 // Processes.
@@ -657,7 +659,7 @@ typedef enum {
 
 // Show states of a views window.
 typedef enum {
-  CEF_SHOW_STATE_NORMAL = 1,
+  CEF_SHOW_STATE_NORMAL,
   CEF_SHOW_STATE_MINIMIZED,
   CEF_SHOW_STATE_MAXIMIZED,
   CEF_SHOW_STATE_FULLSCREEN,
@@ -667,7 +669,7 @@ typedef enum {
 
 // Toolbar types of a browser view.
 typedef enum {
-  CEF_CTT_UNSPECIFIED,
+  CEF_CTT_UNKNOWN,
   CEF_CTT_NONE,
   CEF_CTT_NORMAL,
   CEF_CTT_LOCATION,

@@ -16,7 +16,7 @@ class CefStructBase : public traits::struct_type {
   typedef typename traits::struct_type struct_type;
 
   CefStructBase() { Init(); }
-  virtual ~CefStructBase() {
+  ~CefStructBase() {
     // Only clear this object's data if it isn't currently attached to a
     // structure.
     if (!attached_to_) {
@@ -49,8 +49,11 @@ class CefStructBase : public traits::struct_type {
     }
     // This object is now attached to the new structure.
     attached_to_ = &source;
-    // Transfer ownership of the values from the source structure.
-    memcpy(static_cast<struct_type*>(this), &source, sizeof(struct_type));
+    // Transfer ownership of the values from the source structure: as much
+    // of it as both sides know.
+    const size_t size = SizeOf(source);
+    memcpy(static_cast<struct_type*>(this), &source, size);
+    this->size = size;
   }
 
   // Hands the values over to |target| and resets this object.
@@ -60,8 +63,11 @@ class CefStructBase : public traits::struct_type {
       // it.
       Clear(&target);
     }
-    // Transfer ownership of the values to the target structure.
-    memcpy(&target, static_cast<struct_type*>(this), sizeof(struct_type));
+    // Transfer ownership of the values to the target structure: as much
+    // of it as both sides know.
+    const size_t size = SizeOf(target);
+    memcpy(&target, static_cast<struct_type*>(this), size);
+    target.size = size;
     // Remove the references from this object.
     Init();
   }
@@ -69,6 +75,11 @@ class CefStructBase : public traits::struct_type {
   // Sets the values of this object from |source|; with |copy| the strings
   // are copied, otherwise referenced.
   void Set(const struct_type& source, bool copy) {
+    if (source.size < sizeof(struct_type)) {
+      // An older, smaller structure: what it lacks stays at its default.
+      Clear(this);
+      Init();
+    }
     traits::set(&source, this, copy);
   }
 
@@ -90,6 +101,11 @@ class CefStructBase : public traits::struct_type {
 
   static void Clear(struct_type* s) { traits::clear(s); }
 
+  // The bytes of |other| that this structure knows.
+  static size_t SizeOf(const struct_type& other) {
+    return other.size < sizeof(struct_type) ? other.size : sizeof(struct_type);
+  }
+
   struct_type* attached_to_ = nullptr;
 };
 
@@ -99,7 +115,12 @@ template <class StructType>
 class CefStructBaseSimple : public StructType {
  public:
   CefStructBaseSimple() : StructType{} { this->size = sizeof(StructType); }
-  CefStructBaseSimple(const StructType& r) : StructType(r) {}
+  CefStructBaseSimple(const StructType& r) : StructType{} {
+    // As much of |r| as both sides know.
+    memcpy(static_cast<StructType*>(this), &r,
+           r.size < sizeof(StructType) ? r.size : sizeof(StructType));
+    this->size = sizeof(StructType);
+  }
 };
 
 namespace cef_internal {
@@ -348,6 +369,7 @@ struct CefSettingsTraits {
     copy_string(&src->chrome_policy_id, &target->chrome_policy_id, copy);
     target->chrome_app_icon_id = src->chrome_app_icon_id;
     target->disable_signal_handlers = src->disable_signal_handlers;
+    target->use_views_default_popup = src->use_views_default_popup;
   }
 };
 
@@ -427,10 +449,12 @@ struct CefBrowserSettingsTraits {
     target->text_area_resize = src->text_area_resize;
     target->tab_to_links = src->tab_to_links;
     target->local_storage = src->local_storage;
+    target->databases_deprecated = src->databases_deprecated;
     target->webgl = src->webgl;
     target->background_color = src->background_color;
     target->chrome_status_bubble = src->chrome_status_bubble;
     target->chrome_zoom_bubble = src->chrome_zoom_bubble;
+    target->ax_viewport_collapse = src->ax_viewport_collapse;
   }
 };
 

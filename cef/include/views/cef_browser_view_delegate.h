@@ -24,7 +24,7 @@ class CefBrowserViewDelegate : public CefViewDelegate {
       const CefBrowserSettings& settings,
       CefRefPtr<CefClient> client,
       bool is_devtools) {
-    return nullptr;
+    return this;
   }
 
   virtual bool OnPopupBrowserViewCreated(
@@ -41,7 +41,7 @@ class CefBrowserViewDelegate : public CefViewDelegate {
 
   virtual bool UseFramelessWindowForPictureInPicture(
       CefRefPtr<CefBrowserView> browser_view) {
-    return true;
+    return false;
   }
 
   virtual bool OnGestureCommand(CefRefPtr<CefBrowserView> browser_view,
@@ -55,7 +55,7 @@ class CefBrowserViewDelegate : public CefViewDelegate {
 
   virtual bool AllowMoveForPictureInPicture(
       CefRefPtr<CefBrowserView> browser_view) {
-    return true;
+    return false;
   }
 };
 

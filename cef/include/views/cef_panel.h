@@ -10,8 +10,6 @@ class CefWindow;
 
 class CefPanel : public CefView {
  public:
-  static CefRefPtr<CefPanel> CreatePanel(CefRefPtr<CefPanelDelegate> delegate);
-
   virtual CefRefPtr<CefWindow> AsWindow() = 0;
   virtual void Layout() = 0;
   virtual void AddChildView(CefRefPtr<CefView> view) = 0;

@@ -38,18 +38,18 @@ FILE* g_log_file = nullptr;
 int SeverityFromSetting(cef_log_severity_t severity) {
   switch (severity) {
     case LOGSEVERITY_VERBOSE:
-      return cef::logging::LOGGING_VERBOSE;
+      return cef::logging::LOG_VERBOSE;
     case LOGSEVERITY_WARNING:
-      return cef::logging::LOGGING_WARNING;
+      return cef::logging::LOG_WARNING;
     case LOGSEVERITY_ERROR:
-      return cef::logging::LOGGING_ERROR;
+      return cef::logging::LOG_ERROR;
     case LOGSEVERITY_FATAL:
     case LOGSEVERITY_DISABLE:
-      return cef::logging::LOGGING_FATAL;
+      return cef::logging::LOG_FATAL;
     case LOGSEVERITY_DEFAULT:
     case LOGSEVERITY_INFO:
     default:
-      return cef::logging::LOGGING_INFO;
+      return cef::logging::LOG_INFO;
   }
 }
 
@@ -78,13 +78,13 @@ cef_log_severity_t SettingFromSwitch(const std::string& value,
 
 std::string SeverityName(int severity) {
   switch (severity) {
-    case cef::logging::LOGGING_INFO:
+    case cef::logging::LOG_INFO:
       return "INFO";
-    case cef::logging::LOGGING_WARNING:
+    case cef::logging::LOG_WARNING:
       return "WARNING";
-    case cef::logging::LOGGING_ERROR:
+    case cef::logging::LOG_ERROR:
       return "ERROR";
-    case cef::logging::LOGGING_FATAL:
+    case cef::logging::LOG_FATAL:
       return "FATAL";
     default:
       break;
@@ -136,7 +136,7 @@ LogConfig MakeLogConfig(const CefSettings& settings,
                     : (file.empty() ? std::string("debug.log") : file);
   if (!vlog_given) {
     // As Chromium: a verbose minimum level enables VLOG(1).
-    vlog_level = cef::logging::LOGGING_INFO - config.min_level;
+    vlog_level = cef::logging::LOG_INFO - config.min_level;
     if (vlog_level < -1) {
       vlog_level = -1;
     }
@@ -226,10 +226,10 @@ void cef_log(const char* file, int line, int severity, const char* message) {
       std::fflush(runtime::core::g_log_file);
     }
   }
-  if (runtime::core::g_to_stderr || severity >= cef::logging::LOGGING_FATAL) {
+  if (runtime::core::g_to_stderr || severity >= cef::logging::LOG_FATAL) {
     std::fwrite(text.data(), 1, text.size(), stderr);
   }
-  if (severity >= cef::logging::LOGGING_FATAL) {
+  if (severity >= cef::logging::LOG_FATAL) {
     std::abort();
   }
 }

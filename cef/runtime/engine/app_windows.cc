@@ -38,10 +38,12 @@ AppWindows::~AppWindows() = default;
 
 void AppWindows::SetChromium(pid_t pid,
                              std::string executable,
-                             std::string user_data_dir) {
+                             std::string user_data_dir,
+                             std::string program_name) {
   chromium_pid_ = pid;
   executable_ = std::move(executable);
   user_data_dir_ = std::move(user_data_dir);
+  program_name_ = std::move(program_name);
 }
 
 bool AppWindows::OpenX() {
@@ -129,7 +131,7 @@ void AppWindows::CreateInWindow(CefRefPtr<BrowserImpl> browser,
   }
   args.push_back(std::string("--app=") + kPlaceholderUrl + "<!--" + marker +
                  "-->");
-  if (!SpawnDetached(executable_, args)) {
+  if (!SpawnDetached(executable_, args, ChromiumEnvironment(user_data_dir_))) {
     LOG(ERROR) << "Cannot open another Chromium window";
   }
 }
@@ -208,6 +210,9 @@ void AppWindows::AssignXWindows() {
     awaiting_x_window_.erase(awaiting_x_window_.begin());
     claimed_x_windows_.insert(window);
     browser->set_x_window(window);
+    // Chromium names an app window after its first URL; the window is the
+    // program's.
+    x_.SetClass(window, program_name_, program_name_);
     if (BrowserViewImpl* view = browser->view()) {
       if (WindowImpl* w = view->window()) {
         w->OnXWindowReady(window);

@@ -48,11 +48,13 @@ class AppWindows : public WindowOwner {
   AppWindows(const AppWindows&) = delete;
   AppWindows& operator=(const AppWindows&) = delete;
 
-  // The Chromium child that shows the windows, and how to start another
-  // instance of it for a further window.
+  // The Chromium child that shows the windows, how to start another
+  // instance of it for a further window, and the program's name, which its
+  // windows are known by.
   void SetChromium(pid_t pid,
                    std::string executable,
-                   std::string user_data_dir);
+                   std::string user_data_dir,
+                   std::string program_name);
 
   // Opens the runtime's X connection; false when there is no display.
   bool OpenX();
@@ -86,6 +88,7 @@ class AppWindows : public WindowOwner {
 
   // WindowOwner:
   XWindows* x() override { return x_.is_open() ? &x_ : nullptr; }
+  std::string program_name() override { return program_name_; }
   void CreateInWindow(CefRefPtr<BrowserImpl> browser,
                       CefRefPtr<WindowImpl> window) override;
   void RemoveWindow(WindowImpl* window) override;
@@ -107,6 +110,7 @@ class AppWindows : public WindowOwner {
   pid_t chromium_pid_ = 0;
   std::string executable_;
   std::string user_data_dir_;
+  std::string program_name_;
 
   // The app window Chromium opens at start, until a views window takes it.
   bool awaiting_placeholder_ = true;

@@ -67,6 +67,19 @@ constexpr char kCore[] = R"JS((() => {
     }
     return undefined;
   };
+  // Results handed to native code: objects other than plain ones and
+  // arrays stay in the page; native code gets a handle to them.
+  const encR = (v) => {
+    if (v !== null && typeof v === 'object' && !Array.isArray(v)) {
+      const p = Object.getPrototypeOf(v);
+      if (p !== Object.prototype && p !== null) {
+        let h = handleOf.get(v);
+        if (!h) { h = nextHandle++; handleOf.set(v, h); handles.set(h, v); }
+        return {r: h};
+      }
+    }
+    return enc(v, 0);
+  };
   const invalid = (text) => new Error('Invalid arguments; ' + text);
   const kind = (v) => v !== null && typeof v === 'object' ?
       ('u' in v ? 'absent' : 'f' in v ? 'function' :
@@ -158,6 +171,21 @@ constexpr char kCore[] = R"JS((() => {
       },
       setReturns(key, returns) {
         if (returns) valueFunctions.add(key); else valueFunctions.delete(key);
+      },
+      encode(v) { return encR(v); },
+      // Native code calls a page function and waits for its result; what
+      // the function throws reaches native code as the exception.
+      call(h, t, args) {
+        const f = handles.get(h);
+        if (typeof f !== 'function') throw new TypeError('The function is gone');
+        return encR(f.apply(t ? handles.get(t) : undefined, args.map(dec)));
+      },
+      get(h, k) {
+        const o = h ? handles.get(h) : globalThis;
+        if (o === undefined || o === null) {
+          throw new TypeError('The object is gone');
+        }
+        return {has: k in Object(o), v: encR(o[k])};
       },
       invoke(h, args) {
         const f = handles.get(h);

@@ -25,6 +25,7 @@ CefRefPtr<CefBrowser> CefBrowserHost::CreateBrowserSync(
   // A browser with a native window of its own is an app window without a
   // views window around it.
   auto browser = context->NewBrowser(client, url.ToString(), false);
+  browser->set_runtime_style(windowInfo.runtime_style);
   context->CreateInWindow(browser, nullptr);
   return browser.get();
 }

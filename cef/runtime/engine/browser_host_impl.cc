@@ -195,7 +195,11 @@ bool BrowserHostImpl::IsFullscreen() {
 }
 
 cef_runtime_style_t BrowserHostImpl::GetRuntimeStyle() {
-  return windowless_ ? CEF_RUNTIME_STYLE_ALLOY : CEF_RUNTIME_STYLE_CHROME;
+  auto b = browser();
+  if (!b) {
+    return windowless_ ? CEF_RUNTIME_STYLE_ALLOY : CEF_RUNTIME_STYLE_CHROME;
+  }
+  return b->runtime_style();
 }
 
 }  // namespace runtime::engine

@@ -3,6 +3,7 @@
 #include "include/base/cef_logging.h"
 #include "include/cef_urlrequest.h"
 #include "runtime/engine/browser_host_impl.h"
+#include "runtime/engine/fetch_router.h"
 #include "runtime/engine/task_util.h"
 
 namespace runtime::engine {
@@ -127,9 +128,50 @@ void FrameImpl::GetText(CefRefPtr<CefStringVisitor> visitor) {
 }
 
 void FrameImpl::LoadRequest(CefRefPtr<CefRequest> request) {
-  if (request) {
-    LoadURL(request->GetURL());
+  auto b = browser();
+  if (!b || !request) {
+    return;
   }
+  const std::string url = request->GetURL().ToString();
+  FetchRouter::RequestOverride request_override;
+  request_override.method = request->GetMethod().ToString();
+  CefRequest::HeaderMap headers;
+  request->GetHeaderMap(headers);
+  for (const auto& [name, value] : headers) {
+    request_override.headers.emplace_back(name.ToString(), value.ToString());
+  }
+  if (CefRefPtr<CefPostData> post_data = request->GetPostData()) {
+    CefPostData::ElementVector elements;
+    post_data->GetElements(elements);
+    std::string body;
+    for (const auto& element : elements) {
+      if (element->GetType() != PDE_TYPE_BYTES) {
+        LOG(ERROR) << "LoadRequest sends bytes only; a file element of the "
+                      "request to "
+                   << url << " is left out";
+        continue;
+      }
+      std::string bytes(element->GetBytesCount(), '\0');
+      bytes.resize(element->GetBytes(bytes.size(), bytes.data()));
+      body += bytes;
+    }
+    request_override.body = std::move(body);
+  }
+  if ((request_override.method.empty() || request_override.method == "GET") &&
+      request_override.headers.empty() && !request_override.body) {
+    LoadURL(url);
+    return;
+  }
+  CefRefPtr<FrameImpl> self = this;
+  const std::string frame_id = id_;
+  RunOn(TID_UI, [self, b, frame_id, url, request_override] {
+    auto owner = b ? b->owner() : nullptr;
+    if (!owner) {
+      return;
+    }
+    owner->OverrideNextNavigation(frame_id, url, request_override);
+    self->LoadURL(url);
+  });
 }
 
 void FrameImpl::LoadURL(const CefString& url) {
@@ -229,8 +271,18 @@ BrowserImpl::BrowserImpl(int id,
       initial_url_(url),
       windowless_(windowless),
       devtools_(std::move(devtools)),
-      owner_(std::move(owner)) {
+      owner_(std::move(owner)),
+      runtime_style_(windowless ? CEF_RUNTIME_STYLE_ALLOY
+                                : CEF_RUNTIME_STYLE_CHROME) {
   host_ = new BrowserHostImpl(this);
+}
+
+void BrowserImpl::set_runtime_style(cef_runtime_style_t style) {
+  if (windowless_) {
+    return;
+  }
+  runtime_style_ = style == CEF_RUNTIME_STYLE_ALLOY ? CEF_RUNTIME_STYLE_ALLOY
+                                                    : CEF_RUNTIME_STYLE_CHROME;
 }
 
 BrowserImpl::~BrowserImpl() = default;
@@ -386,8 +438,15 @@ CefRefPtr<CefBrowserHost> BrowserImpl::GetHost() {
   return host_.get();
 }
 
+void BrowserImpl::set_history(bool can_go_back, bool can_go_forward) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  can_go_back_ = can_go_back;
+  can_go_forward_ = can_go_forward;
+}
+
 bool BrowserImpl::CanGoBack() {
-  return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  return can_go_back_;
 }
 
 void BrowserImpl::GoBack() {
@@ -395,7 +454,8 @@ void BrowserImpl::GoBack() {
 }
 
 bool BrowserImpl::CanGoForward() {
-  return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  return can_go_forward_;
 }
 
 void BrowserImpl::GoForward() {

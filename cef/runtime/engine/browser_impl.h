@@ -1,6 +1,7 @@
 #ifndef CEF_RUNTIME_ENGINE_BROWSER_IMPL_H_
 #define CEF_RUNTIME_ENGINE_BROWSER_IMPL_H_
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -51,7 +52,6 @@ class FrameImpl : public CefFrame {
   void PasteAndMatchStyle() override;
   void Delete() override;
   void SelectAll() override;
-  void ViewSource() override {}
   void GetSource(CefRefPtr<CefStringVisitor> visitor) override;
   void GetText(CefRefPtr<CefStringVisitor> visitor) override;
   void LoadRequest(CefRefPtr<CefRequest> request) override;
@@ -67,7 +67,6 @@ class FrameImpl : public CefFrame {
   CefString GetURL() override;
   CefRefPtr<CefBrowser> GetBrowser() override;
   CefRefPtr<CefV8Context> GetV8Context() override { return nullptr; }
-  void VisitDOM(CefRefPtr<CefDOMVisitor> /*visitor*/) override {}
   CefRefPtr<CefURLRequest> CreateURLRequest(
       CefRefPtr<CefRequest> request,
       CefRefPtr<CefURLRequestClient> client) override;
@@ -125,6 +124,10 @@ class BrowserImpl : public CefBrowser {
   void set_popup(bool popup) { popup_ = popup; }
   void set_opener_id(int id) { opener_id_ = id; }
   int opener_id() const { return opener_id_; }
+  // Alloy or Chrome, never the default: fixed before the browser starts.
+  // Windowless browsers are always Alloy style. Any thread.
+  cef_runtime_style_t runtime_style() const { return runtime_style_; }
+  void set_runtime_style(cef_runtime_style_t style);
 
   // Frames, keyed by Chromium frame id. Any thread.
   CefRefPtr<FrameImpl> FindFrame(const std::string& frame_id);
@@ -145,6 +148,9 @@ class BrowserImpl : public CefBrowser {
 
   bool is_loading();
   void set_loading(bool loading);
+
+  // Where the browser stands in its history. Any thread.
+  void set_history(bool can_go_back, bool can_go_forward);
 
   // Ends the browser's life: frames become invalid and references that
   // would keep the browser alive in a cycle are dropped. UI thread.
@@ -184,6 +190,7 @@ class BrowserImpl : public CefBrowser {
   BrowserViewImpl* view_ = nullptr;  // owned by the view's holders
   bool popup_ = false;
   int opener_id_ = 0;
+  std::atomic<cef_runtime_style_t> runtime_style_;
 
   std::mutex mutex_;
   State state_ = State::kCreating;
@@ -192,6 +199,8 @@ class BrowserImpl : public CefBrowser {
   unsigned long x_window_ = 0;
   double zoom_level_ = 0.0;
   bool loading_ = false;
+  bool can_go_back_ = false;
+  bool can_go_forward_ = false;
   std::map<std::string, CefRefPtr<FrameImpl>> frames_;
   CefRefPtr<BrowserHostImpl> host_;
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "include/cef_process_message.h"
+#include "runtime/engine/fetch_router.h"
 
 namespace runtime::engine {
 
@@ -35,6 +36,12 @@ class BrowserOwner {
   virtual void SendProcessMessage(CefRefPtr<BrowserImpl> browser,
                                   const std::string& frame_id,
                                   CefRefPtr<CefProcessMessage> message) = 0;
+  // The next navigation request of the frame for `url` goes out as
+  // CefFrame::LoadRequest asked.
+  virtual void OverrideNextNavigation(
+      const std::string& frame_id,
+      const std::string& url,
+      FetchRouter::RequestOverride request_override) = 0;
 };
 
 }  // namespace runtime::engine

@@ -8,6 +8,7 @@
 
 #include "include/base/cef_logging.h"
 #include "include/cef_command_line.h"
+#include "runtime/engine/temp_folders.h"
 
 namespace runtime::engine {
 
@@ -35,13 +36,13 @@ bool CacheFolder::Open(const CefMainArgs& args, const CefSettings& settings) {
   if (path_.empty()) {
     path_ = SettingText(settings.root_cache_path);
   }
+  RemoveStaleTempCacheFolders();
   if (path_.empty()) {
-    char temp[] = "/tmp/cef-runtime-XXXXXX";
-    if (!mkdtemp(temp)) {
+    path_ = CreateTempCacheFolder();
+    if (path_.empty()) {
       LOG(ERROR) << "Cannot create a temporary cache folder";
       return false;
     }
-    path_ = temp;
     owned_ = true;
     return true;
   }

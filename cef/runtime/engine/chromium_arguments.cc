@@ -47,6 +47,7 @@ std::string ChromiumExecutable() {
 }
 
 std::vector<std::string> ChromiumArguments(const std::string& user_data_dir,
+                                           const std::string& program_name,
                                            const std::string& app_url) {
   std::vector<std::string> args = {
       "--remote-debugging-pipe",
@@ -64,6 +65,8 @@ std::vector<std::string> ChromiumArguments(const std::string& user_data_dir,
       // Chromium's life is ours to end (CefShutdown), not its last
       // window's.
       "--keep-alive-for-test",
+      // The class part of WM_CLASS of Chromium's windows.
+      "--class=" + program_name,
   };
   if (geteuid() == 0) {
     args.push_back("--no-sandbox");
@@ -84,6 +87,11 @@ std::vector<std::string> ChromiumArguments(const std::string& user_data_dir,
   }
   args.push_back("--app=" + app_url);
   return args;
+}
+
+std::vector<std::string> ChromiumEnvironment(const std::string& cache_path) {
+  return {"BREAKPAD_DUMP_LOCATION=" + cache_path + "/Crash Reports",
+          "CHROME_CONFIG_HOME=" + cache_path + "/ChromiumConfig"};
 }
 
 }  // namespace runtime::engine

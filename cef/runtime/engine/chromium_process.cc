@@ -34,6 +34,30 @@ std::vector<char*> MakeArgv(const std::string& executable,
   return argv;
 }
 
+// Our environment with `overrides` ("NAME=value") in place of the same
+// names. Built before fork: the child may not allocate.
+std::vector<char*> MakeEnvironment(const std::vector<std::string>& overrides,
+                                   std::vector<std::string>& storage) {
+  storage = overrides;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    const std::string text(*entry);
+    const std::string name = text.substr(0, text.find('=') + 1);
+    bool replaced = false;
+    for (const auto& o : overrides) {
+      replaced = replaced || o.compare(0, name.size(), name) == 0;
+    }
+    if (!replaced) {
+      storage.push_back(text);
+    }
+  }
+  std::vector<char*> envp;
+  for (auto& s : storage) {
+    envp.push_back(s.data());
+  }
+  envp.push_back(nullptr);
+  return envp;
+}
+
 // In the child between fork and exec: only async-signal-safe calls.
 void CloseFrom(int first) {
   if (syscall(SYS_close_range, first, ~0u, 0) == 0) {
@@ -62,6 +86,7 @@ ChromiumProcess::~ChromiumProcess() {
 
 bool ChromiumProcess::Launch(const std::string& executable,
                              const std::vector<std::string>& arguments,
+                             const std::vector<std::string>& environment,
                              const std::string& log_path,
                              std::string* error) {
   if (access(executable.c_str(), X_OK) != 0) {
@@ -82,6 +107,8 @@ bool ChromiumProcess::Launch(const std::string& executable,
   }
   std::vector<std::string> storage;
   std::vector<char*> argv = MakeArgv(executable, arguments, storage);
+  std::vector<std::string> env_storage;
+  std::vector<char*> envp = MakeEnvironment(environment, env_storage);
   pid_t parent = getpid();
   int log_fd = log_path.empty()
                    ? -1
@@ -119,7 +146,7 @@ bool ChromiumProcess::Launch(const std::string& executable,
       dup2(log, 2);
     }
     CloseFrom(5);
-    execve(executable.c_str(), argv.data(), environ);
+    execve(executable.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   // Also from the parent, so that the group exists before we might signal it.
@@ -183,9 +210,12 @@ void ChromiumProcess::Terminate(int grace_ms) {
 }
 
 bool SpawnDetached(const std::string& executable,
-                   const std::vector<std::string>& arguments) {
+                   const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& environment) {
   std::vector<std::string> storage;
   std::vector<char*> argv = MakeArgv(executable, arguments, storage);
+  std::vector<std::string> env_storage;
+  std::vector<char*> envp = MakeEnvironment(environment, env_storage);
   // Its chatter ("Opening in existing browser session.") is not ours.
   int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
   pid_t pid = fork();
@@ -204,7 +234,7 @@ bool SpawnDetached(const std::string& executable,
       dup2(null_fd, 2);
     }
     CloseFrom(3);
-    execve(executable.c_str(), argv.data(), environ);
+    execve(executable.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   if (null_fd >= 0) {

@@ -25,11 +25,13 @@ class ChromiumProcess {
   ChromiumProcess(const ChromiumProcess&) = delete;
   ChromiumProcess& operator=(const ChromiumProcess&) = delete;
 
-  // Starts `executable` with `arguments` (without argv[0]); its standard
-  // output and error go to `log_path`. On success the pipe is ready and
-  // pid() is the child's pid.
+  // Starts `executable` with `arguments` (without argv[0]) and our
+  // environment plus `environment` ("NAME=value", replacing ours); its
+  // standard output and error go to `log_path`. On success the pipe is
+  // ready and pid() is the child's pid.
   bool Launch(const std::string& executable,
               const std::vector<std::string>& arguments,
+              const std::vector<std::string>& environment,
               const std::string& log_path,
               std::string* error);
 
@@ -55,7 +57,8 @@ class ChromiumProcess {
 // no pipe) and reaps it in the background. Used to hand a second app window
 // to an already running Chromium.
 bool SpawnDetached(const std::string& executable,
-                   const std::vector<std::string>& arguments);
+                   const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& environment);
 
 }  // namespace runtime::engine
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 
 #include "include/base/cef_logging.h"
 #include "include/cef_command_line.h"
@@ -40,23 +41,12 @@ std::string SettingText(const cef_string_t& value) {
                    : std::string();
 }
 
-bool IsAlloyStyle(CefRefPtr<BrowserImpl> browser) {
-  if (browser->windowless()) {
-    return true;
-  }
-  if (BrowserViewImpl* view = browser->view()) {
-    if (view->GetRuntimeStyle() == CEF_RUNTIME_STYLE_ALLOY) {
-      return true;
-    }
-    if (WindowImpl* window = view->window()) {
-      if (window->GetRuntimeStyle() == CEF_RUNTIME_STYLE_ALLOY) {
-        return true;
-      }
-    }
-  }
-  CefRefPtr<CefCommandLine> command_line =
-      CefCommandLine::GetGlobalCommandLine();
-  return command_line && command_line->HasSwitch("use-alloy-style");
+// The name X windows of the program are known by: its file name.
+std::string ProgramName(const CefMainArgs& args) {
+  std::string name =
+      args.argc > 0 && args.argv && args.argv[0] ? args.argv[0] : "";
+  name = std::filesystem::path(name).filename().string();
+  return name.empty() ? "cef-runtime" : name;
 }
 
 }  // namespace
@@ -76,6 +66,7 @@ bool Context::Start(const CefMainArgs& args,
                     CefRefPtr<CefApp> app) {
   app_ = app;
   const std::string log_file = SettingText(settings.log_file);
+  program_name_ = ProgramName(args);
   if (!cache_.Open(args, settings)) {
     return false;
   }
@@ -86,9 +77,11 @@ bool Context::Start(const CefMainArgs& args,
   const std::string executable = ChromiumExecutable();
   chromium_ = std::make_unique<ChromiumProcess>();
   std::string error;
-  if (!chromium_->Launch(executable,
-                         ChromiumArguments(cache_.path(), kPlaceholderUrl),
-                         cache_.path() + "/chromium_debug.log", &error)) {
+  if (!chromium_->Launch(
+          executable,
+          ChromiumArguments(cache_.path(), program_name_, kPlaceholderUrl),
+          ChromiumEnvironment(cache_.path()),
+          cache_.path() + "/chromium_debug.log", &error)) {
     LOG(ERROR) << "Cannot start Chromium: " << error;
     chromium_.reset();
     return false;
@@ -102,7 +95,10 @@ bool Context::Start(const CefMainArgs& args,
     OnEvent(method, params, session_id);
   });
   CreateParts();
-  windows_->SetChromium(chromium_->pid(), executable, cache_.path());
+  windows_->SetChromium(chromium_->pid(), executable, cache_.path(),
+                        program_name_);
+  page_bridge_->set_uncaught_exception_stack_size(
+      settings.uncaught_exception_stack_size);
   if (!page_bridge_->StartRenderer(log_file)) {
     LOG(ERROR) << "Pages run without the renderer helper";
   }
@@ -334,6 +330,10 @@ void Context::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
       page_bridge_->OnSessionEvent(browser, session_id, method, params)) {
     return;
   }
+  if (method == "Page.windowOpen") {
+    targets_->OnWindowOpen(browser, params);
+    return;
+  }
   loads_->OnSessionEvent(browser, method, params);
 }
 
@@ -404,7 +404,7 @@ void Context::BrowserCreated(CefRefPtr<BrowserImpl> browser) {
     close_->CloseBrowser(browser, true);
     return;
   }
-  const bool alloy = IsAlloyStyle(browser);
+  const bool alloy = browser->runtime_style() == CEF_RUNTIME_STYLE_ALLOY;
   const bool no_menu =
       ClientEmptiesContextMenu(browser.get(), browser->client());
   VLOG(1) << "Browser " << browser->GetIdentifier() << ": alloy style " << alloy
@@ -424,6 +424,7 @@ void Context::BrowserCreated(CefRefPtr<BrowserImpl> browser) {
 
 void Context::Unregister(CefRefPtr<BrowserImpl> browser) {
   registry_.Remove(browser->GetIdentifier());
+  targets_->Forget(browser->GetIdentifier());
   windows_->Forget(browser);
   loads_->Forget(browser->GetIdentifier());
   if (page_bridge_) {
@@ -482,6 +483,16 @@ bool Context::EvaluateInFrame(CefRefPtr<BrowserImpl> browser,
                               const std::string& source) {
   return page_bridge_ &&
          page_bridge_->EvaluateInFrame(browser, frame_id, source);
+}
+
+void Context::OverrideNextNavigation(
+    const std::string& frame_id,
+    const std::string& url,
+    FetchRouter::RequestOverride request_override) {
+  if (fetch_router_) {
+    fetch_router_->OverrideNextNavigation(frame_id, url,
+                                          std::move(request_override));
+  }
 }
 
 void Context::SendProcessMessage(CefRefPtr<BrowserImpl> browser,

@@ -23,7 +23,6 @@ namespace runtime::engine {
 
 class AppWindows;
 class CloseSequencer;
-class FetchRouter;
 class KeyFilters;
 class LoadTracker;
 class PageBridge;
@@ -62,6 +61,10 @@ class Context : public BrowserOwner {
   void Stop();
 
   std::shared_ptr<DevToolsClient> devtools() { return devtools_; }
+  const std::string& cache_path() const { return cache_.path(); }
+  // True when the cache folder is a temporary one of the runtime's own
+  // (the program set no cache path).
+  bool owns_cache_path() const { return cache_.owned(); }
   bool chromium_gone() const { return chromium_gone_; }
 
   // --- Browsers ---
@@ -93,6 +96,10 @@ class Context : public BrowserOwner {
   void SendProcessMessage(CefRefPtr<BrowserImpl> browser,
                           const std::string& frame_id,
                           CefRefPtr<CefProcessMessage> message) override;
+  void OverrideNextNavigation(
+      const std::string& frame_id,
+      const std::string& url,
+      FetchRouter::RequestOverride request_override) override;
 
  private:
   std::string ZoomFolder() const;
@@ -127,6 +134,8 @@ class Context : public BrowserOwner {
 
   CefRefPtr<CefApp> app_;
   CacheFolder cache_;
+  // The file name of the program: the name and class of its X windows.
+  std::string program_name_;
   std::unique_ptr<ChromiumProcess> chromium_;
   std::shared_ptr<DevToolsClient> devtools_;
   std::vector<int> watched_fds_;

@@ -314,8 +314,8 @@ void ResourceJob::ReadMore() {
       CefRefPtr<CefResourceReadCallback> callback =
           new ReadCallback(weak_from_this());
       result = handler_->Read(buffer_.data(), kReadChunk, bytes_read, callback);
-      if (!result && bytes_read == -2) {
-        // Read is not implemented: the handler uses ReadResponse.
+      if (!result && bytes_read == -1) {
+        // The handler asks for the older ReadResponse instead.
         legacy_read_ = true;
         continue;
       }
@@ -426,17 +426,58 @@ FetchRouter::FetchRouter(BrowserRegistry& registry,
 
 FetchRouter::~FetchRouter() = default;
 
-void FetchRouter::OnRequestPaused(const json& params) {
-  if (!params.contains("requestId") || !params["requestId"].is_string() ||
-      !params.contains("request") || !params["request"].is_object()) {
+void FetchRouter::OverrideNextNavigation(const std::string& frame_id,
+                                         const std::string& url,
+                                         RequestOverride request_override) {
+  // Overrides whose navigation never started are forgotten in time.
+  if (overrides_.size() >= 16) {
+    overrides_.erase(overrides_.begin());
+  }
+  overrides_[{frame_id, url}] = std::move(request_override);
+}
+
+void FetchRouter::OnRequestPaused(const json& paused) {
+  if (!paused.contains("requestId") || !paused["requestId"].is_string() ||
+      !paused.contains("request") || !paused["request"].is_object()) {
     return;
   }
+  json params = paused;
   const std::string request_id = params["requestId"].get<std::string>();
-  auto devtools = devtools_;
-  auto continue_request = [devtools, request_id] {
-    devtools->Send("Fetch.continueRequest", {{"requestId", request_id}});
-  };
   const std::string frame_id = params.value("frameId", std::string());
+  // A navigation that CefFrame::LoadRequest asked for: the request the
+  // handlers see and the one that goes out are the program's.
+  json continue_params = {{"requestId", request_id}};
+  auto request_override = overrides_.find(
+      {frame_id, params["request"].value("url", std::string())});
+  if (request_override != overrides_.end() &&
+      params.value("resourceType", "") == "Document") {
+    RequestOverride o = std::move(request_override->second);
+    overrides_.erase(request_override);
+    json& r = params["request"];
+    r["method"] = o.method;
+    if (!r.contains("headers") || !r["headers"].is_object()) {
+      r["headers"] = json::object();
+    }
+    for (const auto& [name, value] : o.headers) {
+      r["headers"][name] = value;
+    }
+    r.erase("postDataEntries");
+    r.erase("postData");
+    json headers = json::array();
+    for (auto& [name, value] : r["headers"].items()) {
+      headers.push_back({{"name", name}, {"value", value}});
+    }
+    continue_params["method"] = o.method;
+    continue_params["headers"] = headers;
+    if (o.body) {
+      r["postData"] = *o.body;
+      continue_params["postData"] = runtime::core::Base64Encode(*o.body);
+    }
+  }
+  auto devtools = devtools_;
+  auto continue_request = [devtools, continue_params] {
+    devtools->Send("Fetch.continueRequest", continue_params);
+  };
   CefRefPtr<BrowserImpl> browser = registry_.ForFrame(frame_id);
   if (!browser || browser->state() == BrowserImpl::State::kClosed) {
     continue_request();

@@ -1,7 +1,12 @@
 #ifndef CEF_RUNTIME_ENGINE_FETCH_ROUTER_H_
 #define CEF_RUNTIME_ENGINE_FETCH_ROUTER_H_
 
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -27,7 +32,20 @@ class FetchRouter {
   // UI thread.
   void OnRequestPaused(const nlohmann::json& params);
 
+  // How CefFrame::LoadRequest wants a navigation sent.
+  struct RequestOverride {
+    std::string method;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::optional<std::string> body;
+  };
+  // The next navigation request of `frame_id` for `url` goes out as
+  // `request_override` says. UI thread.
+  void OverrideNextNavigation(const std::string& frame_id,
+                              const std::string& url,
+                              RequestOverride request_override);
+
  private:
+  std::map<std::pair<std::string, std::string>, RequestOverride> overrides_;
   BrowserRegistry& registry_;
   std::shared_ptr<DevToolsClient> devtools_;
 };

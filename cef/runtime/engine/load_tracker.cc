@@ -4,6 +4,7 @@
 #include "include/cef_display_handler.h"
 #include "include/cef_load_handler.h"
 #include "runtime/engine/browser_registry.h"
+#include "runtime/engine/chromium_arguments.h"
 #include "runtime/engine/json_fields.h"
 #include "runtime/engine/net_errors.h"
 
@@ -85,6 +86,9 @@ void LoadTracker::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
     if (auto f = browser->FindFrame(JsonString(params, "frameId"))) {
       f->SetUrl(JsonString(params, "url"));
     }
+    if (JsonString(params, "frameId") == browser->target_id()) {
+      RefreshHistory(browser);
+    }
   } else if (method == "Page.frameDetached") {
     const std::string frame_id = JsonString(params, "frameId");
     if (JsonString(params, "reason") != "swap") {
@@ -133,6 +137,9 @@ void LoadTracker::OnFrameNavigated(CefRefPtr<BrowserImpl> browser,
     f->SetName(JsonString(frame, "name"));
   }
   registry_.BindFrame(frame_id, browser_id);
+  if (frame_id == browser->target_id()) {
+    RefreshHistory(browser);
+  }
   if (frame_id == browser->target_id() && !committed(browser_id)) {
     auto pending = first_loaders_.find(browser_id);
     if (pending != first_loaders_.end() &&
@@ -178,6 +185,30 @@ void LoadTracker::OnLoadingFailed(CefRefPtr<BrowserImpl> browser,
   ReportLoadError(browser, request.frame_id, request_id,
                   JsonString(params, "errorText"),
                   params.value("canceled", false), request.url);
+}
+
+void LoadTracker::RefreshHistory(CefRefPtr<BrowserImpl> browser) {
+  browser->Send(
+      "Page.getNavigationHistory", json::object(),
+      [browser](const DevToolsReply& reply) {
+        if (!reply.ok) {
+          return;
+        }
+        const json entries = reply.result.value("entries", json::array());
+        const int current = reply.result.value("currentIndex", 0);
+        if (!entries.is_array()) {
+          return;
+        }
+        // Chromium's first page of an app window is ours, not the user's.
+        bool back = false;
+        for (int i = 0; i < current && i < static_cast<int>(entries.size());
+             ++i) {
+          back = back ||
+                 !JsonString(entries[i], "url").starts_with(kPlaceholderUrl);
+        }
+        browser->set_history(back,
+                             current + 1 < static_cast<int>(entries.size()));
+      });
 }
 
 void LoadTracker::ReportTitle(CefRefPtr<BrowserImpl> browser,

@@ -53,6 +53,8 @@ class LoadTracker {
   void Navigate(CefRefPtr<BrowserImpl> browser,
                 const std::string& frame_id,
                 const std::string& url);
+  // Asks Chromium where the browser stands in its history (CanGoBack).
+  void RefreshHistory(CefRefPtr<BrowserImpl> browser);
   void OnFrameNavigated(CefRefPtr<BrowserImpl> browser,
                         const nlohmann::json& params);
   void OnFrameStoppedLoading(CefRefPtr<BrowserImpl> browser,

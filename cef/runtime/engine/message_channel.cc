@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <vector>
 
 #include "runtime/core/message_loop.h"
@@ -121,6 +122,46 @@ void MessageChannel::ReadAvailable() {
   if (closed) {
     Close();
   }
+}
+
+bool MessageChannel::ReadBlocking(int timeout_ms,
+                                  std::vector<std::string>& messages) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  const size_t before = messages.size();
+  while (fd_ >= 0 && messages.size() == before) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) {
+      return false;
+    }
+    const bool pending_writes = outgoing_offset_ < outgoing_.size();
+    pollfd p = {fd_,
+                static_cast<short>(POLLIN | (pending_writes ? POLLOUT : 0)), 0};
+    const int n = poll(&p, 1, static_cast<int>(left));
+    if (n < 0 && errno != EINTR) {
+      Close();
+      return false;
+    }
+    if (n <= 0) {
+      continue;
+    }
+    if (p.revents & POLLOUT) {
+      Flush();
+    }
+    if (fd_ >= 0 && (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
+      const bool closed =
+          reader_.Read(fd_, messages) == NulFrameReader::ReadState::kClosed;
+      if (closed) {
+        // What arrived before the end is still the caller's.
+        const bool got = messages.size() > before;
+        Close();
+        return got;
+      }
+    }
+  }
+  return messages.size() > before;
 }
 
 void MessageChannel::Close() {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "runtime/engine/nul_framing.h"
 
@@ -30,6 +31,13 @@ class MessageChannel {
   // end would drop it) or on a closed channel.
   bool Send(const std::string& message);
   bool closed() const { return fd_ < 0; }
+
+  // Blocks until what was sent is written and at least one message has
+  // arrived, then appends what arrived to `messages` instead of handing it
+  // to the OnMessage callback. False when the channel closed or nothing
+  // came within `timeout_ms`. For a caller that needs an answer before it
+  // can go on.
+  bool ReadBlocking(int timeout_ms, std::vector<std::string>& messages);
 
   // A message larger than this is dropped whole (and logged once).
   static constexpr size_t kMaxMessageSize = 256u * 1024 * 1024;

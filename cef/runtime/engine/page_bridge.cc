@@ -214,6 +214,11 @@ bool PageBridge::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
     SessionContextsGone(session_id);
     return true;
   }
+  if (method == "Runtime.exceptionThrown") {
+    ReportUncaughtException(session_id,
+                            params.value("exceptionDetails", json::object()));
+    return true;
+  }
   if (method == "Runtime.bindingCalled") {
     if (JsonString(params, "name") != kBridgeBinding) {
       return false;
@@ -326,6 +331,16 @@ void PageBridge::ContextGone(int context_id) {
   context_ids_.erase({it->second.session_id, it->second.execution_context_id});
   contexts_.erase(it);
   pending_queries_.erase(context_id);
+  std::vector<std::pair<int, int>> waiting;
+  for (const auto& [request, context] : pending_answers_) {
+    if (context == context_id) {
+      waiting.push_back(request);
+    }
+  }
+  for (const auto& [helper, request] : waiting) {
+    SendAnswer(helper, request,
+               {{"error", {{"message", "The context is gone"}}}});
+  }
   SendToRenderer(browser_id, {{"t", "context_gone"}, {"c", context_id}});
 }
 

@@ -87,6 +87,12 @@ class PageBridge {
                        const std::string& frame_id,
                        const std::string& code);
 
+  // CefSettings.uncaught_exception_stack_size: above 0, the helper's
+  // OnUncaughtException hears of the pages' uncaught exceptions.
+  void set_uncaught_exception_stack_size(int size) {
+    uncaught_exception_stack_size_ = size;
+  }
+
   // What the bridge script of `browser`'s sessions does besides the bridge.
   void SetBrowserOptions(CefRefPtr<BrowserImpl> browser,
                          bool block_browser_shortcuts,
@@ -145,6 +151,14 @@ class PageBridge {
   // Fails the query that the page call with `token` carried.
   void FailPageCall(int context_id, int64_t token, const std::string& why);
   void EvaluateIn(int context_id, const std::string& expression);
+  // Answers a request of the helper that waits for a value (evaluate,
+  // call, get): {"t":"answer", "rq":n, "v":value} or {..., "error":{...}}.
+  void AnswerRequest(int browser_id, const nlohmann::json& message);
+  void SendAnswer(int browser_id, int request, const nlohmann::json& answer);
+  // Browser and frame methods that renderer code called on its proxies.
+  void OnRendererCall(int browser_id, const nlohmann::json& message);
+  void ReportUncaughtException(const std::string& session_id,
+                               const nlohmann::json& details);
   std::string ScriptFor(int browser_id);
   // Re-registers the bridge script where it changed; `done` after.
   void UpdateScripts(std::function<void()> done);
@@ -168,6 +182,12 @@ class PageBridge {
   // By context: the tokens of the queries on their way through its
   // browser's helper, failed in the page should the helper end.
   std::map<int, std::set<int64_t>> pending_queries_;
+
+  // Requests of the helper waiting for the page, with their context: a
+  // context that goes fails them at once (its page may never answer).
+  // Keyed by the helper's browser and the helper's request number.
+  std::map<std::pair<int, int>, int> pending_answers_;
+  int uncaught_exception_stack_size_ = 0;
 
   int next_sync_ = 1;
   // By sync id: the browser whose helper was asked, and what comes next.

@@ -241,6 +241,9 @@ void PageBridge::OnRendererGone(int browser_id) {
   const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
   renderer.pid = -1;
   renderer.channel.reset();
+  for (auto p = pending_answers_.begin(); p != pending_answers_.end();) {
+    p = p->first.first == browser_id ? pending_answers_.erase(p) : std::next(p);
+  }
   // The queries on their way through it will not be answered: they fail,
   // as they would have gone with the page of a crashed renderer.
   for (const auto& [id, info] : contexts_) {
@@ -395,6 +398,11 @@ void PageBridge::OnRendererMessage(int browser_id, const json& message) {
     if (own_context(JsonInt(message, "c"))) {
       EvaluateIn(JsonInt(message, "c"), JsonString(message, "code"));
     }
+  } else if (type == "evaluate" || type == "call" || type == "get") {
+    AnswerRequest(browser_id, message);
+  } else if (type == "browser_state" || type == "browser_call" ||
+             type == "frame_call") {
+    OnRendererCall(browser_id, message);
   } else if (type == "msg") {
     auto browser = registry_.Find(browser_id);
     auto process_message = JsonToMessage(message.value("m", json()));

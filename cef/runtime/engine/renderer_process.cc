@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <chrono>
+
 #include "include/base/cef_logging.h"
 #include "runtime/core/message_loop.h"
 #include "runtime/engine/fd_watch.h"
@@ -40,16 +42,12 @@ int RendererProcess::Run() {
   channel_ = std::make_unique<MessageChannel>(
       channel_fd_,
       [this](std::string text) {
-        json message = ParseJsonText(text);
-        if (!message.is_object()) {
-          ReportUnreadable("the browser channel", "no JSON object");
+        if (!deferred_.empty()) {
+          // Older messages wait to be handled first.
+          deferred_.push_back(std::move(text));
           return;
         }
-        try {
-          Handle(message);
-        } catch (const json::exception& e) {
-          ReportUnreadable("the browser channel", e.what());
-        }
+        OnMessageText(std::move(text));
       },
       [] { runtime::core::UiLoop()->Quit(); });
   Send({{"t", "ready"}});
@@ -70,6 +68,77 @@ void RendererProcess::Send(const json& message) {
     channel_->Send(
         message.dump(-1, ' ', false, json::error_handler_t::replace));
   }
+}
+
+void RendererProcess::OnMessageText(std::string text) {
+  json message = ParseJsonText(text);
+  if (!message.is_object()) {
+    ReportUnreadable("the browser channel", "no JSON object");
+    return;
+  }
+  try {
+    Handle(message);
+  } catch (const json::exception& e) {
+    ReportUnreadable("the browser channel", e.what());
+  }
+}
+
+void RendererProcess::DeliverDeferred() {
+  delivery_posted_ = false;
+  while (!deferred_.empty()) {
+    std::string text = std::move(deferred_.front());
+    deferred_.pop_front();
+    OnMessageText(std::move(text));
+  }
+}
+
+std::optional<json> RendererProcess::Request(json message) {
+  // The page answers between two of its tasks: a page that keeps its
+  // thread busy longer than this gets a failed call, not a hung helper.
+  constexpr int kAnswerWaitMs = 30000;
+  if (!channel_ || channel_->closed()) {
+    return std::nullopt;
+  }
+  const int id = next_request_++;
+  message["rq"] = id;
+  Send(message);
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(kAnswerWaitMs);
+  std::optional<json> answer;
+  while (!answer) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    std::vector<std::string> arrived;
+    if (left <= 0 || !channel_ ||
+        !channel_->ReadBlocking(static_cast<int>(left), arrived)) {
+      for (auto& text : arrived) {
+        deferred_.push_back(std::move(text));
+      }
+      break;
+    }
+    for (auto& text : arrived) {
+      if (!answer && text.find("\"answer\"") != std::string::npos) {
+        json parsed = json::parse(text, nullptr, false);
+        if (parsed.is_object() && JsonString(parsed, "t") == "answer" &&
+            parsed.value("rq", 0) == id) {
+          answer = std::move(parsed);
+          continue;
+        }
+      }
+      deferred_.push_back(std::move(text));
+    }
+  }
+  if (!deferred_.empty() && !delivery_posted_) {
+    delivery_posted_ = true;
+    runtime::core::UiLoop()->PostTask(base::BindOnce(
+        &RendererProcess::DeliverDeferred, base::Unretained(this)));
+  }
+  if (!answer) {
+    LOG(WARNING) << "No answer from the page to a " << JsonString(message, "t")
+                 << " request";
+  }
+  return answer;
 }
 
 CefRefPtr<V8ContextImpl> RendererProcess::FindContext(int id) {
@@ -152,6 +221,19 @@ void RendererProcess::Handle(const json& message) {
     context->Invalidate();
   } else if (type == "call") {
     OnCall(message);
+  } else if (type == "uncaught") {
+    auto context = FindContext(JsonInt(message, "c"));
+    if (!context || !context->IsValid() || !handler_) {
+      return;
+    }
+    CefRefPtr<CefV8Exception> exception =
+        V8ExceptionImpl::FromAnswer(message.value("error", json()));
+    CefRefPtr<CefV8StackTrace> stack =
+        new V8StackTraceImpl(message.value("stack", json::array()));
+    PushCurrentContext(context);
+    handler_->OnUncaughtException(context->GetBrowser(), context->GetFrame(),
+                                  context.get(), exception, stack);
+    PopCurrentContext();
   } else if (type == "msg") {
     auto browser = FindBrowser(JsonInt(message, "b"));
     auto process_message = JsonToMessage(message.value("m", json()));
@@ -283,6 +365,68 @@ void RendererBrowser::GetFrameNames(std::vector<CefString>& names) {
   names.clear();
   for (auto& [id, frame] : frames_) {
     names.push_back(frame->GetName());
+  }
+}
+
+bool RendererBrowser::State(const char* name) {
+  auto* renderer = RendererProcess::Get();
+  if (!renderer || !valid_) {
+    return false;
+  }
+  auto answer = renderer->Request({{"t", "browser_state"}, {"b", id_}});
+  if (!answer || !answer->contains("v") || !(*answer)["v"].is_object()) {
+    return false;
+  }
+  return (*answer)["v"].value(name, false);
+}
+
+void RendererBrowser::Call(const char* method) {
+  if (auto* renderer = RendererProcess::Get(); renderer && valid_) {
+    renderer->Send({{"t", "browser_call"}, {"b", id_}, {"m", method}});
+  }
+}
+
+void RendererFrame::Call(const char* method) {
+  if (auto* renderer = RendererProcess::Get(); renderer && IsValid()) {
+    renderer->Send({{"t", "frame_call"},
+                    {"b", browser_->GetIdentifier()},
+                    {"f", id_},
+                    {"m", method}});
+  }
+}
+
+void RendererFrame::VisitText(const char* expression,
+                              CefRefPtr<CefStringVisitor> visitor) {
+  auto* renderer = RendererProcess::Get();
+  if (!renderer || !visitor || !context_id_) {
+    return;
+  }
+  auto answer = renderer->Request(
+      {{"t", "evaluate"}, {"c", context_id_}, {"code", expression}});
+  std::string text;
+  if (answer && answer->contains("v") && (*answer)["v"].is_string()) {
+    text = (*answer)["v"].get<std::string>();
+  }
+  // As in CEF, the visitor hears of the text after the call returned.
+  runtime::core::UiLoop()->PostTask(
+      base::BindOnce([](CefRefPtr<CefStringVisitor> visitor,
+                        std::string text) { visitor->Visit(text); },
+                     visitor, std::move(text)));
+}
+
+void RendererFrame::GetSource(CefRefPtr<CefStringVisitor> visitor) {
+  VisitText(
+      "document.documentElement ? document.documentElement.outerHTML : ''",
+      visitor);
+}
+
+void RendererFrame::GetText(CefRefPtr<CefStringVisitor> visitor) {
+  VisitText("document.body ? document.body.innerText : ''", visitor);
+}
+
+void RendererFrame::LoadRequest(CefRefPtr<CefRequest> request) {
+  if (request) {
+    LoadURL(request->GetURL());
   }
 }
 

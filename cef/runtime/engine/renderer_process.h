@@ -1,8 +1,10 @@
 #ifndef CEF_RUNTIME_ENGINE_RENDERER_PROCESS_H_
 #define CEF_RUNTIME_ENGINE_RENDERER_PROCESS_H_
 
+#include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,12 @@ class RendererFrame;
 //   {"t":"eval", "c":ctx, "code":text}
 //   {"t":"unanswered", "c":ctx, "tk":token}  a call that no function took
 //   {"t":"done", "c":ctx, "tk":token}        the query of that call is over
+// Requests that wait for their answer {"t":"answer", "rq":n, ...}:
+//   {"t":"evaluate", "rq":n, "c":ctx, "code":text, "url":u, "line":l}
+//   {"t":"call", "rq":n, "c":ctx, "h":handle, "this":handle, "a":[...]}
+//   {"t":"get", "rq":n, "c":ctx, "h":handle (0: global), "k":key}
+// An answer holds "v" (the value, encoded as the bridge script does) or
+// "error" {"message", "line", "column", "url", "source"}.
 //   {"t":"msg", "b":id, "f":frame id, "m":{name, args}}
 //   {"t":"synced", "id":n}
 class RendererProcess {
@@ -57,10 +65,17 @@ class RendererProcess {
 
   void Send(const nlohmann::json& message);
 
+  // Sends `message` as a request and waits for its answer, keeping what
+  // else arrives meanwhile for later. Null when the browser process is
+  // gone or did not answer in time.
+  std::optional<nlohmann::json> Request(nlohmann::json message);
+
   CefRefPtr<V8ContextImpl> FindContext(int id);
   CefRefPtr<RendererBrowser> FindBrowser(int id);
 
  private:
+  void OnMessageText(std::string text);
+  void DeliverDeferred();
   void Handle(const nlohmann::json& message);
   void OnCall(const nlohmann::json& message);
   CefRefPtr<RendererBrowser> BrowserFor(int id);
@@ -72,6 +87,10 @@ class RendererProcess {
   std::map<int, CefRefPtr<RendererBrowser>> browsers_;
   std::map<int, CefRefPtr<V8ContextImpl>> contexts_;
   std::map<std::string, bool> returns_told_;
+  // Messages that arrived while a request waited, in order.
+  std::deque<std::string> deferred_;
+  bool delivery_posted_ = false;
+  int next_request_ = 1;
 };
 
 // The renderer's view of a browser: enough for the render process handler
@@ -87,14 +106,15 @@ class RendererBrowser : public CefBrowser {
 
   bool IsValid() override { return valid_; }
   CefRefPtr<CefBrowserHost> GetHost() override { return nullptr; }
-  bool CanGoBack() override { return false; }
-  void GoBack() override {}
-  bool CanGoForward() override { return false; }
-  void GoForward() override {}
-  bool IsLoading() override { return false; }
-  void Reload() override {}
-  void ReloadIgnoreCache() override {}
-  void StopLoad() override {}
+  // What the browser process knows of the browser; navigation runs there.
+  bool CanGoBack() override { return State("back"); }
+  void GoBack() override { Call("GoBack"); }
+  bool CanGoForward() override { return State("forward"); }
+  void GoForward() override { Call("GoForward"); }
+  bool IsLoading() override { return State("loading"); }
+  void Reload() override { Call("Reload"); }
+  void ReloadIgnoreCache() override { Call("ReloadIgnoreCache"); }
+  void StopLoad() override { Call("StopLoad"); }
   int GetIdentifier() override { return id_; }
   bool IsSame(CefRefPtr<CefBrowser> that) override {
     return that && that->GetIdentifier() == id_;
@@ -111,6 +131,9 @@ class RendererBrowser : public CefBrowser {
   void GetFrameNames(std::vector<CefString>& names) override;
 
  private:
+  bool State(const char* name);
+  void Call(const char* method);
+
   const int id_;
   const bool popup_;
   bool valid_ = true;
@@ -131,18 +154,18 @@ class RendererFrame : public CefFrame {
   void SetCurrentContext(int context_id) { context_id_ = context_id; }
 
   bool IsValid() override;
-  void Undo() override {}
-  void Redo() override {}
-  void Cut() override {}
-  void Copy() override {}
-  void Paste() override {}
-  void PasteAndMatchStyle() override {}
-  void Delete() override {}
-  void SelectAll() override {}
-  void ViewSource() override {}
-  void GetSource(CefRefPtr<CefStringVisitor> /*visitor*/) override {}
-  void GetText(CefRefPtr<CefStringVisitor> /*visitor*/) override {}
-  void LoadRequest(CefRefPtr<CefRequest> /*request*/) override {}
+  // Editing commands run in the browser process, on the page.
+  void Undo() override { Call("Undo"); }
+  void Redo() override { Call("Redo"); }
+  void Cut() override { Call("Cut"); }
+  void Copy() override { Call("Copy"); }
+  void Paste() override { Call("Paste"); }
+  void PasteAndMatchStyle() override { Call("PasteAndMatchStyle"); }
+  void Delete() override { Call("Delete"); }
+  void SelectAll() override { Call("SelectAll"); }
+  void GetSource(CefRefPtr<CefStringVisitor> visitor) override;
+  void GetText(CefRefPtr<CefStringVisitor> visitor) override;
+  void LoadRequest(CefRefPtr<CefRequest> request) override;
   void LoadURL(const CefString& url) override;
   void ExecuteJavaScript(const CefString& code,
                          const CefString& script_url,
@@ -155,7 +178,6 @@ class RendererFrame : public CefFrame {
   CefString GetURL() override { return url_; }
   CefRefPtr<CefBrowser> GetBrowser() override { return browser_; }
   CefRefPtr<CefV8Context> GetV8Context() override;
-  void VisitDOM(CefRefPtr<CefDOMVisitor> /*visitor*/) override {}
   CefRefPtr<CefURLRequest> CreateURLRequest(
       CefRefPtr<CefRequest> /*request*/,
       CefRefPtr<CefURLRequestClient> /*client*/) override {
@@ -165,6 +187,10 @@ class RendererFrame : public CefFrame {
                           CefRefPtr<CefProcessMessage> message) override;
 
  private:
+  void Call(const char* method);
+  // Hands the page's text for `expression` to `visitor`, later.
+  void VisitText(const char* expression, CefRefPtr<CefStringVisitor> visitor);
+
   CefRefPtr<RendererBrowser> browser_;
   const std::string id_;
   const bool main_;

@@ -1,6 +1,8 @@
 #include "runtime/engine/renderer_v8.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "include/base/cef_logging.h"
@@ -76,6 +78,24 @@ CefRefPtr<V8ValueImpl> V8ValueImpl::RemoteFunction(int context_id,
   return v;
 }
 
+CefRefPtr<V8ValueImpl> V8ValueImpl::RemoteObject(int context_id,
+                                                 int64_t handle) {
+  auto v = Make(Kind::kObject);
+  v->remote_context_ = context_id;
+  v->remote_handle_ = handle;
+  v->user_created_ = false;
+  return v;
+}
+
+CefRefPtr<V8ValueImpl> V8ValueImpl::Object(
+    CefRefPtr<CefV8Accessor> accessor,
+    CefRefPtr<CefV8Interceptor> interceptor) {
+  auto v = Make(Kind::kObject);
+  v->accessor_ = accessor;
+  v->interceptor_ = interceptor;
+  return v;
+}
+
 CefRefPtr<V8ValueImpl> V8ValueImpl::GlobalOf(int context_id) {
   auto v = Make(Kind::kObject);
   v->global_of_ = context_id;
@@ -108,6 +128,16 @@ CefRefPtr<CefV8Value> V8ValueImpl::FromPage(const json& value,
     auto v = Number(value["n"].get<double>());
     v->user_created_ = false;
     return v;
+  }
+  if (value.contains("ns") && value["ns"].is_string()) {
+    // NaN, Infinity, -Infinity, -0 or a BigInt ("12n").
+    auto v =
+        Number(std::strtod(value["ns"].get<std::string>().c_str(), nullptr));
+    v->user_created_ = false;
+    return v;
+  }
+  if (value.contains("r") && value["r"].is_number_integer()) {
+    return RemoteObject(context->id(), value["r"].get<int64_t>());
   }
   if (value.contains("tk") && value["tk"].is_number_integer()) {
     const int64_t token = value["tk"].get<int64_t>();
@@ -177,9 +207,17 @@ json V8ValueImpl::ToPage(CefRefPtr<CefV8Value> value,
       if (v->global_of_) {
         return kUndefined;
       }
+      if (v->remote_handle_) {
+        // The page's own object, where it came from.
+        return v->remote_context_ == context_id ? json{{"f", v->remote_handle_}}
+                                                : kUndefined;
+      }
       json out = json::object();
       for (auto& [key, element] : v->properties_) {
         out[key] = ToPage(element, context_id, depth + 1);
+      }
+      for (auto& [key, attribute] : v->accessor_keys_) {
+        out[key] = ToPage(v->GetValue(key), context_id, depth + 1);
       }
       return {{"o", out}};
     }
@@ -270,8 +308,45 @@ CefString V8ValueImpl::GetStringValue() {
   return kind_ == Kind::kString ? string_ : std::string();
 }
 
+std::optional<json> V8ValueImpl::AskPage(json request) {
+  auto* renderer = RendererProcess::Get();
+  auto context = FindContext(RemoteContextId());
+  if (!renderer || !context || !context->IsValid()) {
+    exception_ = new V8ExceptionImpl("The context of the value is gone");
+    return std::nullopt;
+  }
+  request["c"] = RemoteContextId();
+  auto answer = renderer->Request(std::move(request));
+  if (!answer) {
+    exception_ = new V8ExceptionImpl("The page did not answer");
+    return std::nullopt;
+  }
+  if (answer->contains("error")) {
+    exception_ = V8ExceptionImpl::FromAnswer((*answer)["error"]);
+    return std::nullopt;
+  }
+  return answer->value("v", json());
+}
+
+CefRefPtr<CefV8Value> V8ValueImpl::FromAnswer(const json& value) {
+  auto context = FindContext(RemoteContextId());
+  if (!context) {
+    return nullptr;
+  }
+  return FromPage(value, context.get());
+}
+
 bool V8ValueImpl::HasValue(const CefString& key) {
-  return properties_.count(key.ToString()) > 0;
+  const std::string name = key.ToString();
+  if (properties_.count(name) > 0 || accessor_keys_.count(name) > 0) {
+    return true;
+  }
+  if (!IsRemoteObject()) {
+    return false;
+  }
+  auto answer = AskPage(
+      {{"t", "get"}, {"h", global_of_ ? 0 : remote_handle_}, {"k", name}});
+  return answer && answer->is_object() && answer->value("has", false);
 }
 
 bool V8ValueImpl::HasValue(int index) {
@@ -279,7 +354,8 @@ bool V8ValueImpl::HasValue(int index) {
 }
 
 bool V8ValueImpl::DeleteValue(const CefString& key) {
-  return properties_.erase(key.ToString()) > 0;
+  const std::string name = key.ToString();
+  return properties_.erase(name) + accessor_keys_.erase(name) > 0;
 }
 
 bool V8ValueImpl::DeleteValue(int index) {
@@ -294,11 +370,46 @@ CefRefPtr<CefV8Value> V8ValueImpl::GetValue(const CefString& key) {
   if (!IsObject()) {
     return nullptr;
   }
-  auto it = properties_.find(key.ToString());
-  if (it == properties_.end()) {
-    return Make(Kind::kUndefined);
+  const std::string name = key.ToString();
+  CefRefPtr<CefV8Value> self = this;
+  if (interceptor_) {
+    CefRefPtr<CefV8Value> retval;
+    CefString exception;
+    interceptor_->Get(key, self, retval, exception);
+    if (!exception.empty()) {
+      exception_ =
+          new V8ExceptionImpl("Uncaught Error: " + exception.ToString());
+      return nullptr;
+    }
+    if (retval) {
+      return retval;
+    }
   }
-  return it->second;
+  if (accessor_ && accessor_keys_.count(name)) {
+    CefRefPtr<CefV8Value> retval;
+    CefString exception;
+    accessor_->Get(key, self, retval, exception);
+    if (!exception.empty()) {
+      exception_ =
+          new V8ExceptionImpl("Uncaught Error: " + exception.ToString());
+      return nullptr;
+    }
+    return retval ? retval : CefRefPtr<CefV8Value>(Make(Kind::kUndefined));
+  }
+  auto it = properties_.find(name);
+  if (it != properties_.end()) {
+    return it->second;
+  }
+  if (IsRemoteObject()) {
+    auto answer = AskPage(
+        {{"t", "get"}, {"h", global_of_ ? 0 : remote_handle_}, {"k", name}});
+    if (!answer) {
+      return nullptr;
+    }
+    return FromAnswer(answer->is_object() ? answer->value("v", json())
+                                          : json());
+  }
+  return Make(Kind::kUndefined);
 }
 
 CefRefPtr<CefV8Value> V8ValueImpl::GetValue(int index) {
@@ -318,6 +429,32 @@ bool V8ValueImpl::SetValue(const CefString& key,
     return false;
   }
   const std::string name = key.ToString();
+  CefRefPtr<CefV8Value> self = this;
+  if (interceptor_) {
+    CefString exception;
+    interceptor_->Set(key, self, value, exception);
+    if (!exception.empty()) {
+      exception_ =
+          new V8ExceptionImpl("Uncaught Error: " + exception.ToString());
+      return false;
+    }
+  }
+  if (accessor_ && accessor_keys_.count(name)) {
+    CefString exception;
+    accessor_->Set(key, self, value, exception);
+    if (!exception.empty()) {
+      exception_ =
+          new V8ExceptionImpl("Uncaught Error: " + exception.ToString());
+      return false;
+    }
+    return true;
+  }
+  if (remote_handle_ && kind_ == Kind::kObject) {
+    // Page objects other than the global object are read-only here.
+    exception_ = new V8ExceptionImpl(
+        "Properties of this page object cannot be set from native code");
+    return false;
+  }
   properties_[name] = value;
   if (global_of_) {
     auto context = FindContext(global_of_);
@@ -355,10 +492,15 @@ bool V8ValueImpl::SetValue(int index, CefRefPtr<CefV8Value> value) {
   return true;
 }
 
-bool V8ValueImpl::SetValue(const CefString& /*key*/,
-                           PropertyAttribute /*attribute*/) {
-  // Accessor properties need a CefV8Accessor; the runtime has none.
-  return false;
+bool V8ValueImpl::SetValue(const CefString& key, PropertyAttribute attribute) {
+  // Only an object made with an accessor forwards properties to it.
+  if (kind_ != Kind::kObject || !accessor_) {
+    return false;
+  }
+  const std::string name = key.ToString();
+  properties_.erase(name);
+  accessor_keys_[name] = attribute;
+  return true;
 }
 
 bool V8ValueImpl::GetKeys(std::vector<CefString>& keys) {
@@ -372,6 +514,9 @@ bool V8ValueImpl::GetKeys(std::vector<CefString>& keys) {
     }
   }
   for (auto& [key, value] : properties_) {
+    keys.push_back(key);
+  }
+  for (auto& [key, attribute] : accessor_keys_) {
     keys.push_back(key);
   }
   return true;
@@ -416,26 +561,53 @@ CefRefPtr<CefV8Value> V8ValueImpl::ExecuteFunctionWithContext(
       PopCurrentContext();
     }
     if (!exception.empty()) {
+      exception_ =
+          new V8ExceptionImpl("Uncaught Error: " + exception.ToString());
       return nullptr;
     }
     return retval ? retval : CefRefPtr<CefV8Value>(Make(Kind::kUndefined));
   }
-  // A page function: it runs in its own context, later, on the page's
-  // thread. Its return value does not come back.
-  auto target = FindContext(remote_context_);
-  auto* renderer = RendererProcess::Get();
-  if (!target || !target->IsValid() || !renderer) {
+  // A page function: it runs on the page's thread while this one waits.
+  if (context &&
+      static_cast<V8ContextImpl*>(context.get())->id() != remote_context_) {
+    exception_ = new V8ExceptionImpl("The function belongs to another context");
     return nullptr;
   }
   json args = json::array();
   for (const auto& arg : arguments) {
     args.push_back(ToPage(arg, remote_context_));
   }
-  renderer->Send({{"t", "invoke"},
-                  {"c", remote_context_},
-                  {"h", remote_handle_},
-                  {"a", args}});
-  return Make(Kind::kUndefined);
+  int64_t this_handle = 0;
+  if (object) {
+    auto* self = static_cast<V8ValueImpl*>(object.get());
+    if (self->remote_context_ == remote_context_) {
+      this_handle = self->remote_handle_;
+    }
+  }
+  auto answer = AskPage({{"t", "call"},
+                         {"h", remote_handle_},
+                         {"this", this_handle},
+                         {"a", args}});
+  if (!answer) {
+    return nullptr;
+  }
+  return FromAnswer(*answer);
+}
+
+V8StackTraceImpl::V8StackTraceImpl(const json& frames) {
+  if (!frames.is_array()) {
+    return;
+  }
+  for (const auto& frame : frames) {
+    if (!frame.is_object()) {
+      continue;
+    }
+    // CEF counts lines and columns from 1.
+    frames_.push_back(new V8StackFrameImpl(
+        frame.value("url", std::string()),
+        frame.value("function", std::string()), frame.value("line", 0) + 1,
+        frame.value("column", 0) + 1));
+  }
 }
 
 // ----------------------------------------------------------- V8ContextImpl
@@ -462,7 +634,7 @@ CefRefPtr<CefV8Value> V8ContextImpl::ReturnForToken(int64_t token) {
 }
 
 CefRefPtr<CefV8Value> V8ContextImpl::GlobalProperty(const std::string& key) {
-  return global_->HasValue(key) ? global_->GetValue(key) : nullptr;
+  return global_->LocalValue(key);
 }
 
 void V8ContextImpl::QueryFinished(int request_id) {
@@ -509,19 +681,46 @@ bool V8ContextImpl::IsSame(CefRefPtr<CefV8Context> that) {
 }
 
 bool V8ContextImpl::Eval(const CefString& code,
-                         const CefString& /*script_url*/,
-                         int /*start_line*/,
+                         const CefString& script_url,
+                         int start_line,
                          CefRefPtr<CefV8Value>& retval,
                          CefRefPtr<CefV8Exception>& exception) {
+  retval = nullptr;
+  exception = nullptr;
   auto* renderer = RendererProcess::Get();
   if (!valid_ || !renderer) {
     return false;
   }
-  // Runs in the page, later; its result does not come back.
-  renderer->Send({{"t", "eval"}, {"c", id_}, {"code", code.ToString()}});
-  retval = V8ValueImpl::Make(V8ValueImpl::Kind::kUndefined);
-  exception = nullptr;
+  // The code runs in the page while this thread waits for its result.
+  auto answer = renderer->Request({{"t", "evaluate"},
+                                   {"c", id_},
+                                   {"code", code.ToString()},
+                                   {"url", script_url.ToString()}});
+  if (!answer) {
+    exception = new V8ExceptionImpl("The page did not answer");
+    return false;
+  }
+  if (answer->contains("error")) {
+    exception = V8ExceptionImpl::FromAnswer(
+        (*answer)["error"], std::max(start_line, 1), script_url.ToString());
+    return false;
+  }
+  retval = V8ValueImpl::FromPage(answer->value("v", json()), this);
   return true;
+}
+
+CefRefPtr<V8ExceptionImpl> V8ExceptionImpl::FromAnswer(
+    const json& error,
+    int first_line,
+    const std::string& script) {
+  if (!error.is_object()) {
+    return new V8ExceptionImpl("The call failed");
+  }
+  const int line = error.value("line", -1);
+  std::string url = error.value("url", std::string());
+  return new V8ExceptionImpl(
+      error.value("message", std::string()), line >= 0 ? line + first_line : 0,
+      error.value("column", 0), url.empty() ? script : url);
 }
 
 }  // namespace runtime::engine
@@ -588,9 +787,9 @@ CefRefPtr<CefV8Value> CefV8Value::CreateString(const CefString& value) {
 }
 
 CefRefPtr<CefV8Value> CefV8Value::CreateObject(
-    CefRefPtr<CefV8Accessor> /*accessor*/,
-    CefRefPtr<CefV8Interceptor> /*interceptor*/) {
-  return V8ValueImpl::Make(V8ValueImpl::Kind::kObject).get();
+    CefRefPtr<CefV8Accessor> accessor,
+    CefRefPtr<CefV8Interceptor> interceptor) {
+  return V8ValueImpl::Object(accessor, interceptor).get();
 }
 
 CefRefPtr<CefV8Value> CefV8Value::CreateArray(int length) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,44 @@
 namespace runtime::engine {
 
 class V8ContextImpl;
+
+// An exception thrown by script or by a native function.
+class V8ExceptionImpl : public CefV8Exception {
+ public:
+  explicit V8ExceptionImpl(std::string message,
+                           int line = 0,
+                           int column = 0,
+                           std::string script = std::string())
+      : message_(std::move(message)),
+        script_(std::move(script)),
+        line_(line),
+        column_(column) {}
+
+  // From an "error" of the page's answer; `first_line` is the number the
+  // script's first line counts as, `script` the script's name when the
+  // page gives none.
+  static CefRefPtr<V8ExceptionImpl> FromAnswer(
+      const nlohmann::json& error,
+      int first_line = 1,
+      const std::string& script = std::string());
+
+  CefString GetMessage() override { return message_; }
+  CefString GetSourceLine() override { return CefString(); }
+  CefString GetScriptResourceName() override { return script_; }
+  int GetLineNumber() override { return line_; }
+  int GetStartPosition() override { return 0; }
+  int GetEndPosition() override { return 0; }
+  int GetStartColumn() override { return column_; }
+  int GetEndColumn() override { return column_; }
+
+ private:
+  const std::string message_;
+  const std::string script_;
+  const int line_;
+  const int column_;
+
+  IMPLEMENT_REFCOUNTING(V8ExceptionImpl);
+};
 
 // A JavaScript value as the renderer helper knows it. Values that the
 // renderer makes (Create*) live here; page functions handed to it are
@@ -49,6 +88,10 @@ class V8ValueImpl : public CefV8Value {
                                                 CefRefPtr<CefV8Handler> handler,
                                                 const std::string& check);
   static CefRefPtr<V8ValueImpl> RemoteFunction(int context_id, int64_t handle);
+  // A page object other than a plain object or array, by handle.
+  static CefRefPtr<V8ValueImpl> RemoteObject(int context_id, int64_t handle);
+  static CefRefPtr<V8ValueImpl> Object(CefRefPtr<CefV8Accessor> accessor,
+                                       CefRefPtr<CefV8Interceptor> interceptor);
   static CefRefPtr<V8ValueImpl> GlobalOf(int context_id);
 
   // From the page's encoding (see the bridge script) to a value of
@@ -61,6 +104,11 @@ class V8ValueImpl : public CefV8Value {
                                int depth = 0);
 
   Kind kind() const { return kind_; }
+  // A property set through this API, without asking the page; null if none.
+  CefRefPtr<CefV8Value> LocalValue(const std::string& key) {
+    auto it = properties_.find(key);
+    return it == properties_.end() ? nullptr : it->second;
+  }
 
   // A property that the page's object has of its own (the global's origin),
   // known here without being set by renderer code.
@@ -93,9 +141,12 @@ class V8ValueImpl : public CefV8Value {
   CefBaseTime GetDateValue() override { return date_; }
   CefString GetStringValue() override;
   bool IsUserCreated() override { return user_created_; }
-  bool HasException() override { return false; }
-  CefRefPtr<CefV8Exception> GetException() override { return nullptr; }
-  bool ClearException() override { return true; }
+  bool HasException() override { return exception_ != nullptr; }
+  CefRefPtr<CefV8Exception> GetException() override { return exception_; }
+  bool ClearException() override {
+    exception_ = nullptr;
+    return true;
+  }
   bool WillRethrowExceptions() override { return rethrow_; }
   bool SetRethrowExceptions(bool rethrow) override {
     rethrow_ = rethrow;
@@ -147,8 +198,26 @@ class V8ValueImpl : public CefV8Value {
   bool user_created_ = true;
 
  private:
+  // A page object (the global object included): its properties are the
+  // page's, read through the browser process.
+  bool IsRemoteObject() const {
+    return kind_ == Kind::kObject && (global_of_ || remote_handle_);
+  }
+  int RemoteContextId() const {
+    return global_of_ ? global_of_ : remote_context_;
+  }
+  // Asks the page; sets the exception and answers null on failure.
+  std::optional<nlohmann::json> AskPage(nlohmann::json request);
+  // A value for the page's encoding of `value`, in this value's context.
+  CefRefPtr<CefV8Value> FromAnswer(const nlohmann::json& value);
+
   Kind kind_;
   bool rethrow_ = false;
+  CefRefPtr<CefV8Exception> exception_;
+  CefRefPtr<CefV8Accessor> accessor_;
+  CefRefPtr<CefV8Interceptor> interceptor_;
+  // Properties served by the accessor, with their attributes.
+  std::map<std::string, PropertyAttribute> accessor_keys_;
   std::map<std::string, CefRefPtr<CefV8Value>> properties_;
   std::vector<CefRefPtr<CefV8Value>> elements_;
   CefRefPtr<CefBaseRefCounted> user_data_;
@@ -160,6 +229,55 @@ class V8ValueImpl : public CefV8Value {
   int global_of_ = 0;
 
   IMPLEMENT_REFCOUNTING(V8ValueImpl);
+};
+
+// The stack of an uncaught exception, as the page reported it.
+class V8StackFrameImpl : public CefV8StackFrame {
+ public:
+  V8StackFrameImpl(std::string script,
+                   std::string function,
+                   int line,
+                   int column)
+      : script_(std::move(script)),
+        function_(std::move(function)),
+        line_(line),
+        column_(column) {}
+
+  bool IsValid() override { return true; }
+  CefString GetScriptName() override { return script_; }
+  CefString GetScriptNameOrSourceURL() override { return script_; }
+  CefString GetFunctionName() override { return function_; }
+  int GetLineNumber() override { return line_; }
+  int GetColumn() override { return column_; }
+  bool IsEval() override { return false; }
+  bool IsConstructor() override { return false; }
+
+ private:
+  const std::string script_;
+  const std::string function_;
+  const int line_;
+  const int column_;
+
+  IMPLEMENT_REFCOUNTING(V8StackFrameImpl);
+};
+
+class V8StackTraceImpl : public CefV8StackTrace {
+ public:
+  // From the frames of an "uncaught" message (0-based lines and columns).
+  explicit V8StackTraceImpl(const nlohmann::json& frames);
+
+  bool IsValid() override { return true; }
+  int GetFrameCount() override { return static_cast<int>(frames_.size()); }
+  CefRefPtr<CefV8StackFrame> GetFrame(int index) override {
+    return index >= 0 && index < GetFrameCount()
+               ? frames_[static_cast<size_t>(index)]
+               : nullptr;
+  }
+
+ private:
+  std::vector<CefRefPtr<CefV8StackFrame>> frames_;
+
+  IMPLEMENT_REFCOUNTING(V8StackTraceImpl);
 };
 
 // One main-world JavaScript context of a frame.

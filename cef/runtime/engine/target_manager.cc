@@ -12,6 +12,7 @@
 #include "runtime/engine/json_fields.h"
 #include "runtime/engine/load_tracker.h"
 #include "runtime/engine/page_bridge.h"
+#include "runtime/engine/task_util.h"
 
 namespace runtime::engine {
 
@@ -33,6 +34,11 @@ cef_termination_status_t TerminationStatusFor(const std::string& status) {
     return TS_LAUNCH_FAILED;
   }
   return TS_ABNORMAL_TERMINATION;
+}
+
+CefRefPtr<CefLifeSpanHandler> LifeSpan(CefRefPtr<BrowserImpl> browser) {
+  auto client = browser->client();
+  return client ? client->GetLifeSpanHandler() : nullptr;
 }
 
 }  // namespace
@@ -152,26 +158,99 @@ void TargetManager::OnTargetCreated(const json& info) {
     return;
   }
   if (CefRefPtr<BrowserImpl> opener_browser = registry_.ForTarget(opener)) {
-    OnPopupTarget(opener_browser, info);
+    AwaitWindowOpen(opener_browser, info);
+  }
+}
+
+void TargetManager::AwaitWindowOpen(CefRefPtr<BrowserImpl> opener,
+                                    const json& info) {
+  // Chromium reports the window.open (or link) of the opener and the new
+  // target separately, in either order.
+  constexpr int kWindowOpenWaitMs = 2000;
+  auto& reports = window_opens_[opener->GetIdentifier()];
+  if (!reports.empty()) {
+    // The report of this target's URL; older ones were of windows that
+    // never came (blocked popups).
+    auto match = reports.begin();
+    const std::string url = JsonString(info, "url");
+    for (auto it = reports.begin(); it != reports.end(); ++it) {
+      if (it->url == url) {
+        match = it;
+        break;
+      }
+    }
+    WindowOpen open = std::move(*match);
+    reports.erase(reports.begin(), std::next(match));
+    OnPopupTarget(opener, info, open);
+    return;
+  }
+  const std::string target_id = JsonString(info, "targetId");
+  popups_waiting_[target_id] = {opener->GetIdentifier(), info};
+  PostOnDelayed(
+      TID_UI,
+      [this, target_id] {
+        if (!run_.running()) {
+          return;
+        }
+        auto it = popups_waiting_.find(target_id);
+        if (it == popups_waiting_.end()) {
+          return;
+        }
+        auto [opener_id, info] = std::move(it->second);
+        popups_waiting_.erase(it);
+        if (auto opener = registry_.Find(opener_id)) {
+          LOG(WARNING) << "Chromium did not say how popup " << target_id
+                       << " was opened";
+          WindowOpen unknown;
+          unknown.url = JsonString(info, "url");
+          OnPopupTarget(opener, info, unknown);
+        }
+      },
+      kWindowOpenWaitMs);
+}
+
+void TargetManager::OnWindowOpen(CefRefPtr<BrowserImpl> opener,
+                                 const json& params) {
+  WindowOpen open = ParseWindowOpen(params);
+  for (auto it = popups_waiting_.begin(); it != popups_waiting_.end(); ++it) {
+    if (it->second.first == opener->GetIdentifier()) {
+      json info = std::move(it->second.second);
+      popups_waiting_.erase(it);
+      OnPopupTarget(opener, info, open);
+      return;
+    }
+  }
+  auto& reports = window_opens_[opener->GetIdentifier()];
+  reports.push_back(std::move(open));
+  // A report no target follows (a blocked popup) must not pair with a
+  // later one.
+  while (reports.size() > 8) {
+    reports.pop_front();
   }
 }
 
 void TargetManager::OnPopupTarget(CefRefPtr<BrowserImpl> opener,
-                                  const json& info) {
+                                  const json& info,
+                                  const WindowOpen& open) {
   const std::string target_id = JsonString(info, "targetId");
   CefRefPtr<CefClient> client = opener->client();
   bool cancel = false;
-  auto life_span = client ? client->GetLifeSpanHandler() : nullptr;
-  if (life_span) {
+  if (auto life_span = LifeSpan(opener)) {
     CefWindowInfo window_info;
     CefBrowserSettings settings;
     CefRefPtr<CefDictionaryValue> extra_info;
-    CefPopupFeatures features;
     bool no_javascript_access = false;
+    CefRefPtr<CefFrame> frame =
+        opener->FindFrame(JsonString(info, "openerFrameId")).get();
+    if (!frame) {
+      frame = opener->GetMainFrame();
+    }
+    const std::string url =
+        open.url.empty() ? JsonString(info, "url") : open.url;
     cancel = life_span->OnBeforePopup(
-        opener.get(), opener->GetMainFrame(), next_popup_id_++,
-        JsonString(info, "url"), "", CEF_WOD_NEW_POPUP, true, features,
-        window_info, client, settings, extra_info, &no_javascript_access);
+        opener.get(), frame, next_popup_id_++, url, open.frame_name,
+        open.disposition, open.user_gesture, open.features, window_info, client,
+        settings, extra_info, &no_javascript_access);
   }
   if (cancel || !client) {
     devtools_->Send("Target.closeTarget", {{"targetId", target_id}});
@@ -180,14 +259,20 @@ void TargetManager::OnPopupTarget(CefRefPtr<BrowserImpl> opener,
   CefRefPtr<BrowserImpl> popup = delegate_.new_browser(client);
   popup->set_popup(true);
   popup->set_opener_id(opener->GetIdentifier());
+  popup->set_runtime_style(opener->runtime_style());
   Attach(popup, target_id, [this, popup] { delegate_.popup_attached(popup); });
 }
 
 void TargetManager::OnTargetDestroyed(const std::string& target_id) {
+  popups_waiting_.erase(target_id);
   if (CefRefPtr<BrowserImpl> browser = registry_.ForTarget(target_id)) {
     close_.FinishClose(browser,
                        browser->state() != BrowserImpl::State::kClosing);
   }
+}
+
+void TargetManager::Forget(int browser_id) {
+  window_opens_.erase(browser_id);
 }
 
 void TargetManager::OnTargetCrashed(const json& params) {

@@ -1,7 +1,9 @@
 #ifndef CEF_RUNTIME_ENGINE_TARGET_MANAGER_H_
 #define CEF_RUNTIME_ENGINE_TARGET_MANAGER_H_
 
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "runtime/engine/browser_impl.h"
 #include "runtime/engine/devtools_client.h"
 #include "runtime/engine/run_token.h"
+#include "runtime/engine/window_open.h"
 
 namespace runtime::engine {
 
@@ -60,9 +63,20 @@ class TargetManager {
   void OnTargetCreated(const nlohmann::json& info);
   void OnTargetDestroyed(const std::string& target_id);
   void OnTargetCrashed(const nlohmann::json& params);
+  // Page.windowOpen of one of `opener`'s sessions.
+  void OnWindowOpen(CefRefPtr<BrowserImpl> opener,
+                    const nlohmann::json& params);
+  // The browser has closed.
+  void Forget(int browser_id);
 
  private:
-  void OnPopupTarget(CefRefPtr<BrowserImpl> opener, const nlohmann::json& info);
+  // A page target with one of our browsers as opener: it waits for the
+  // opener's Page.windowOpen report, which says how it was asked for.
+  void AwaitWindowOpen(CefRefPtr<BrowserImpl> opener,
+                       const nlohmann::json& info);
+  void OnPopupTarget(CefRefPtr<BrowserImpl> opener,
+                     const nlohmann::json& info,
+                     const WindowOpen& open);
 
   std::shared_ptr<DevToolsClient> devtools_;
   BrowserRegistry& registry_;
@@ -71,6 +85,10 @@ class TargetManager {
   RunWatch run_;
   Delegate delegate_;
   int next_popup_id_ = 1;
+  // Page.windowOpen reports not yet matched to a target, by opener
+  // browser; popup targets waiting for theirs, by target id.
+  std::map<int, std::deque<WindowOpen>> window_opens_;
+  std::map<std::string, std::pair<int, nlohmann::json>> popups_waiting_;
 };
 
 }  // namespace runtime::engine

@@ -1,5 +1,7 @@
 #include "runtime/engine/views_impl.h"
 
+#include <algorithm>
+
 #include "include/base/cef_logging.h"
 #include "runtime/engine/engine_context.h"
 
@@ -11,6 +13,10 @@ BrowserViewImpl::BrowserViewImpl(CefRefPtr<BrowserImpl> browser,
                                  CefRefPtr<CefBrowserViewDelegate> delegate)
     : browser_(browser), delegate_(delegate) {
   browser_->set_view(this);
+  if (delegate_) {
+    requested_style_ = delegate_->GetBrowserRuntimeStyle();
+  }
+  browser_->set_runtime_style(requested_style_);
 }
 
 BrowserViewImpl::~BrowserViewImpl() {
@@ -29,10 +35,16 @@ CefRefPtr<CefBrowser> BrowserViewImpl::GetBrowser() {
 }
 
 cef_runtime_style_t BrowserViewImpl::GetRuntimeStyle() {
-  cef_runtime_style_t style = delegate_ ? delegate_->GetBrowserRuntimeStyle()
-                                        : CEF_RUNTIME_STYLE_DEFAULT;
-  return style == CEF_RUNTIME_STYLE_ALLOY ? CEF_RUNTIME_STYLE_ALLOY
-                                          : CEF_RUNTIME_STYLE_CHROME;
+  return browser_->runtime_style();
+}
+
+void BrowserViewImpl::AdoptWindowStyle(cef_runtime_style_t window_style) {
+  // An Alloy-style window hosts Alloy-style browsers only: a view that
+  // asked for no particular style takes the window's.
+  if (requested_style_ == CEF_RUNTIME_STYLE_DEFAULT &&
+      browser_->state() == BrowserImpl::State::kCreating) {
+    browser_->set_runtime_style(window_style);
+  }
 }
 
 bool BrowserViewImpl::IsValid() {
@@ -72,6 +84,7 @@ void WindowImpl::QueryDelegate() {
   }
   frameless_ = delegate_->IsFrameless(this);
   can_minimize_ = delegate_->CanMinimize(this);
+  initial_show_state_ = delegate_->GetInitialShowState(this);
   runtime_style_ = delegate_->GetWindowRuntimeStyle() == CEF_RUNTIME_STYLE_ALLOY
                        ? CEF_RUNTIME_STYLE_ALLOY
                        : CEF_RUNTIME_STYLE_CHROME;
@@ -93,9 +106,22 @@ void WindowImpl::OnXWindowReady(unsigned long x_window) {
     return;
   }
   x->Watch(x_window_);
+  if (delegate_) {
+    CefLinuxWindowProperties properties;
+    if (delegate_->GetLinuxWindowProperties(this, properties)) {
+      const std::string name = CefString(&properties.wm_class_name).ToString();
+      const std::string class_name =
+          CefString(&properties.wm_class_class).ToString();
+      auto owner = owner_.lock();
+      const std::string fallback = owner ? owner->program_name() : "";
+      x->SetClass(x_window_, name.empty() ? fallback : name,
+                  class_name.empty() ? fallback : class_name);
+    }
+  }
   if (frameless_ || !can_minimize_) {
     x->SetDecorated(x_window_, !frameless_, can_minimize_);
   }
+  ApplyDelegateSize();
   if (title_set_) {
     x->SetTitle(x_window_, title_);
   }
@@ -108,6 +134,61 @@ void WindowImpl::OnXWindowReady(unsigned long x_window) {
   if (shown_) {
     x->Show(x_window_);
     x->Activate(x_window_);
+    ApplyInitialShowState();
+  }
+}
+
+void WindowImpl::ApplyDelegateSize() {
+  XWindows* x = X();
+  if (!x || !x_window_ || !delegate_) {
+    return;
+  }
+  CefRefPtr<CefWindow> self = this;
+  const CefSize minimum = delegate_->GetMinimumSize(self);
+  if (minimum.width > 0 && minimum.height > 0) {
+    x->SetMinimumSize(x_window_, minimum.width, minimum.height);
+  }
+  const CefRect bounds = delegate_->GetInitialBounds(self);
+  if (!bounds.IsEmpty()) {
+    x->SetBounds(x_window_, true, bounds.x, bounds.y, bounds.width,
+                 bounds.height);
+    return;
+  }
+  CefSize preferred = delegate_->GetPreferredSize(self);
+  if (preferred.IsEmpty()) {
+    // A window's preferred size is its contents'.
+    if (BrowserViewImpl* view = browser_view(); view && view->delegate()) {
+      preferred = view->delegate()->GetPreferredSize(view);
+    }
+  }
+  if (!preferred.IsEmpty()) {
+    x->SetBounds(x_window_, false, 0, 0,
+                 std::max(preferred.width, minimum.width),
+                 std::max(preferred.height, minimum.height));
+  }
+}
+
+void WindowImpl::ApplyInitialShowState() {
+  XWindows* x = X();
+  if (initial_state_applied_ || !x || !x_window_) {
+    return;
+  }
+  initial_state_applied_ = true;
+  switch (initial_show_state_) {
+    case CEF_SHOW_STATE_MAXIMIZED:
+      x->SetMaximized(x_window_, true);
+      break;
+    case CEF_SHOW_STATE_MINIMIZED:
+      if (can_minimize_) {
+        x->Iconify(x_window_);
+      }
+      break;
+    case CEF_SHOW_STATE_FULLSCREEN:
+      fullscreen_ = true;
+      x->SetFullscreen(x_window_, true);
+      break;
+    default:
+      break;
   }
 }
 
@@ -158,6 +239,7 @@ void WindowImpl::Show() {
   if (XWindows* x = X(); x && x_window_) {
     x->Show(x_window_);
     x->Activate(x_window_);
+    ApplyInitialShowState();
   }
 }
 
@@ -283,6 +365,7 @@ void WindowImpl::AddChildView(CefRefPtr<CefView> view) {
   }
   auto* impl = static_cast<BrowserViewImpl*>(browser_view.get());
   impl->set_window(this);
+  impl->AdoptWindowStyle(runtime_style_);
   if (auto owner = owner_.lock()) {
     if (impl->browser_impl()->state() == BrowserImpl::State::kCreating &&
         impl->browser_impl()->target_id().empty()) {

@@ -29,6 +29,8 @@ class BrowserViewImpl : public ViewBase<CefBrowserView> {
   CefRefPtr<BrowserImpl> browser_impl() { return browser_; }
   CefRefPtr<CefBrowserViewDelegate> delegate() { return delegate_; }
   void set_window(WindowImpl* window) { window_ = window; }
+  // Called when the view is added to a window of `window_style`.
+  void AdoptWindowStyle(cef_runtime_style_t window_style);
   WindowImpl* window() { return window_; }
 
   // CefBrowserView:
@@ -49,6 +51,7 @@ class BrowserViewImpl : public ViewBase<CefBrowserView> {
  private:
   CefRefPtr<BrowserImpl> browser_;
   CefRefPtr<CefBrowserViewDelegate> delegate_;
+  cef_runtime_style_t requested_style_ = CEF_RUNTIME_STYLE_DEFAULT;
   WindowImpl* window_ = nullptr;
 
   IMPLEMENT_REFCOUNTING(BrowserViewImpl);
@@ -146,12 +149,20 @@ class WindowImpl : public ViewBase<CefWindow> {
   // null. Valid for the current task.
   XWindows* X();
 
+  // Size and place from the delegate (initial bounds, else preferred
+  // size), and its minimum size.
+  void ApplyDelegateSize();
+  // The first Show() shows the window in the delegate's initial state.
+  void ApplyInitialShowState();
+
   CefRefPtr<CefWindowDelegate> delegate_;
   const std::weak_ptr<WindowOwner> owner_;
   std::vector<CefRefPtr<CefView>> children_;
   unsigned long x_window_ = 0;
   bool frameless_ = false;
   bool can_minimize_ = true;
+  cef_show_state_t initial_show_state_ = CEF_SHOW_STATE_NORMAL;
+  bool initial_state_applied_ = false;
   cef_runtime_style_t runtime_style_ = CEF_RUNTIME_STYLE_CHROME;
   bool shown_ = false;
   bool closed_ = false;

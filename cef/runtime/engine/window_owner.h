@@ -1,6 +1,8 @@
 #ifndef CEF_RUNTIME_ENGINE_WINDOW_OWNER_H_
 #define CEF_RUNTIME_ENGINE_WINDOW_OWNER_H_
 
+#include <string>
+
 #include "include/internal/cef_ptr.h"
 
 namespace runtime::engine {
@@ -17,6 +19,8 @@ class WindowOwner {
 
   // The runtime's X connection, or null when it is not open.
   virtual XWindows* x() = 0;
+  // The program's file name: the name and class of its X windows.
+  virtual std::string program_name() = 0;
   // A browser view has been added to `window`: its browser gets an app
   // window.
   virtual void CreateInWindow(CefRefPtr<BrowserImpl> browser,

@@ -171,6 +171,54 @@ void XWindows::SetTitle(XWindowId window, const std::string& title) {
   Flush();
 }
 
+void XWindows::SetClass(XWindowId window,
+                        const std::string& name,
+                        const std::string& class_name) {
+  // WM_CLASS: the instance name, then the class, each NUL-terminated.
+  std::string value = name;
+  value.push_back('\0');
+  value += class_name;
+  value.push_back('\0');
+  XChangeProperty(display_, window, XA_WM_CLASS, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(value.data()),
+                  static_cast<int>(value.size()));
+  Flush();
+}
+
+void XWindows::SetBounds(XWindowId window,
+                         bool move,
+                         int x,
+                         int y,
+                         int width,
+                         int height) {
+  if (width <= 0 || height <= 0) {
+    return;
+  }
+  if (move) {
+    XMoveResizeWindow(display_, window, x, y, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height));
+  } else {
+    XResizeWindow(display_, window, static_cast<unsigned>(width),
+                  static_cast<unsigned>(height));
+  }
+  Flush();
+}
+
+void XWindows::SetMinimumSize(XWindowId window, int width, int height) {
+  XSizeHints* hints = XAllocSizeHints();
+  if (!hints) {
+    return;
+  }
+  long supplied = 0;
+  XGetWMNormalHints(display_, window, hints, &supplied);
+  hints->flags |= PMinSize;
+  hints->min_width = width;
+  hints->min_height = height;
+  XSetWMNormalHints(display_, window, hints);
+  XFree(hints);
+  Flush();
+}
+
 std::string XWindows::GetTitle(XWindowId window) {
   std::string title;
   ::Atom type = None;

@@ -54,6 +54,10 @@ class XWindows {
 
   void SetTitle(XWindowId window, const std::string& title);
   std::string GetTitle(XWindowId window);
+  // Sets WM_CLASS (instance name and class).
+  void SetClass(XWindowId window,
+                const std::string& name,
+                const std::string& class_name);
   void SetDecorated(XWindowId window, bool decorated, bool can_minimize);
   void SetFullscreen(XWindowId window, bool fullscreen);
   bool IsFullscreen(XWindowId window);
@@ -62,6 +66,15 @@ class XWindows {
   void SetAbove(XWindowId window, bool above);
   bool HasState(XWindowId window, const char* state);
   void Iconify(XWindowId window);
+  // Moves (when `move`) and resizes the window.
+  void SetBounds(XWindowId window,
+                 bool move,
+                 int x,
+                 int y,
+                 int width,
+                 int height);
+  // The smallest size the window manager lets the user give the window.
+  void SetMinimumSize(XWindowId window, int width, int height);
   void Hide(XWindowId window);
   void Show(XWindowId window);
   void Activate(XWindowId window);

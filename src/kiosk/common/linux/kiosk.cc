@@ -88,9 +88,13 @@ constexpr KeybindingSetting kKeybindingsToDisable[] = {
     {"org.gnome.settings-daemon.plugins.media-keys", "www-static", "[]"},
     {"org.gnome.settings-daemon.plugins.media-keys", "suspend-static", "[]"},
     {"org.gnome.settings-daemon.plugins.media-keys", "hibernate-static", "[]"},
+    // mutter takes a full-screen window out of its maximised state on these
+    // and shrinks it, full-screen state and all.
+    {"org.gnome.desktop.wm.keybindings", "toggle-maximized", "[]"},
+    {"org.gnome.desktop.wm.keybindings", "unmaximize", "[]"},
 };
 constexpr size_t kKeybindingCount = std::size(kKeybindingsToDisable);
-static_assert(kKeybindingCount == 30);
+static_assert(kKeybindingCount == 32);
 
 // The value gsettings reported for each row; empty: nothing saved, nothing
 // to write back.

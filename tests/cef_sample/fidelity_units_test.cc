@@ -1,0 +1,155 @@
+// Parts of the runtime that make CEF's API behave as documented and need
+// no Chromium: how a page's window.open is reported, the clean-up of
+// temporary cache folders left behind, and how the wrapper structures copy
+// C structures of another size.
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "gtest/gtest.h"
+#include "include/internal/cef_types_wrappers.h"
+#include "runtime/engine/temp_folders.h"
+#include "runtime/engine/window_open.h"
+
+namespace {
+
+using nlohmann::json;
+using runtime::engine::ParseWindowOpen;
+
+TEST(WindowOpenTest, ReportsWhatChromiumSays) {
+  struct Case {
+    const char* params;
+    cef_window_open_disposition_t disposition;
+    bool gesture;
+    bool is_popup;
+    int width;  // 0: not set
+  };
+  const Case cases[] = {
+      // As Chromium reports window.open(url), window.open(url, name,
+      // "noopener") and window.open(url, name, "popup,width=300").
+      {R"({"url":"https://a.test/","windowName":"_blank","userGesture":true,
+           "windowFeatures":["menubar","toolbar","status","scrollbars",
+                             "resizable"]})",
+       CEF_WOD_NEW_FOREGROUND_TAB, true, false, 0},
+      {R"({"url":"https://a.test/","windowName":"w","userGesture":false,
+           "windowFeatures":["menubar","toolbar","status","scrollbars",
+                             "resizable","noopener"]})",
+       CEF_WOD_NEW_FOREGROUND_TAB, false, false, 0},
+      {R"({"url":"https://a.test/","windowName":"w","userGesture":false,
+           "windowFeatures":["width=300","height=200","resizable"]})",
+       CEF_WOD_NEW_POPUP, false, true, 300},
+      // Bad input: ignored, never trusted.
+      {R"({"url":"https://a.test/","windowFeatures":["toolbar","width=wide",7,
+           "width=99999999999"],"userGesture":"yes"})",
+       CEF_WOD_NEW_FOREGROUND_TAB, false, false, 0},
+      {R"({"windowFeatures":"popup"})", CEF_WOD_NEW_FOREGROUND_TAB, false,
+       false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.params);
+    const auto open = ParseWindowOpen(json::parse(c.params));
+    EXPECT_EQ(open.disposition, c.disposition);
+    EXPECT_EQ(open.user_gesture, c.gesture);
+    EXPECT_EQ(open.features.isPopup != 0, c.is_popup);
+    EXPECT_EQ(open.features.widthSet != 0, c.width != 0);
+    EXPECT_EQ(open.features.width, c.width);
+  }
+  const auto named = ParseWindowOpen(json::parse(
+      R"({"url":"https://a.test/p","windowName":"sampleWin",
+          "windowFeatures":["left=10","top=20","height=200"]})"));
+  EXPECT_EQ(named.url, "https://a.test/p");
+  EXPECT_EQ(named.frame_name, "sampleWin");
+  EXPECT_EQ(named.features.x, 10);
+  EXPECT_EQ(named.features.y, 20);
+  EXPECT_EQ(named.features.height, 200);
+}
+
+class TempFoldersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char path[] = "/tmp/temp-folders-test-XXXXXX";
+    ASSERT_NE(mkdtemp(path), nullptr);
+    parent_ = path;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(parent_, ignored);
+  }
+
+  std::string Folder(const std::string& name, const std::string& owner) {
+    const std::string path = parent_ + "/" + name;
+    std::filesystem::create_directory(path);
+    if (!owner.empty()) {
+      std::ofstream(path + "/owner") << owner;
+    }
+    return path;
+  }
+
+  std::string parent_;
+};
+
+TEST_F(TempFoldersTest, RemovesOnlyFoldersOfGoneOwners) {
+  const std::string mine = runtime::engine::CreateTempCacheFolder(parent_);
+  ASSERT_FALSE(mine.empty());
+  const std::string gone = Folder("cef-runtime-aaaaaa", "2147483647 1\n");
+  // Our pid, but another start time: the pid was reused.
+  const std::string reused =
+      Folder("cef-runtime-bbbbbb", std::to_string(getpid()) + " 1\n");
+  const std::string unmarked_young = Folder("cef-runtime-cccccc", "");
+  const std::string other_name = Folder("cef-runtime-x", "2147483647 1\n");
+  const std::string target = Folder("precious", "");
+  std::filesystem::create_directory_symlink(target,
+                                            parent_ + "/cef-runtime-dddddd");
+
+  runtime::engine::RemoveStaleTempCacheFolders(parent_);
+
+  EXPECT_TRUE(std::filesystem::exists(mine));
+  EXPECT_FALSE(std::filesystem::exists(gone));
+  EXPECT_FALSE(std::filesystem::exists(reused));
+  EXPECT_TRUE(std::filesystem::exists(unmarked_young));
+  EXPECT_TRUE(std::filesystem::exists(other_name));
+  EXPECT_TRUE(std::filesystem::exists(target));
+  EXPECT_TRUE(std::filesystem::is_symlink(parent_ + "/cef-runtime-dddddd"));
+}
+
+}  // namespace
+
+// The wrapper structures meet the C structures as CEF's do: the C structure
+// first, and only as many bytes copied as both sides know.
+TEST(StructWrappersTest, CopyOnlyWhatBothSidesKnow) {
+  CefSettings settings;
+  EXPECT_EQ(static_cast<void*>(static_cast<cef_settings_t*>(&settings)),
+            static_cast<void*>(&settings));
+
+  // An older caller's smaller structure.
+  cef_popup_features_t older{};
+  older.size = offsetof(cef_popup_features_t, height);
+  older.width = 300;
+  older.widthSet = 1;
+  older.height = 99;  // beyond what the caller's size covers
+  CefPopupFeatures features(older);
+  EXPECT_EQ(features.size, sizeof(cef_popup_features_t));
+  EXPECT_EQ(features.width, 300);
+  EXPECT_EQ(features.height, 0);
+
+  cef_browser_settings_t source{};
+  source.size = offsetof(cef_browser_settings_t, webgl);
+  source.local_storage = STATE_ENABLED;
+  source.webgl = STATE_DISABLED;  // not covered by |size|
+  CefBrowserSettings browser_settings;
+  browser_settings.AttachTo(source);
+  EXPECT_EQ(browser_settings.size, source.size);
+  EXPECT_EQ(browser_settings.local_storage, STATE_ENABLED);
+  EXPECT_EQ(browser_settings.webgl, STATE_DEFAULT);
+  cef_browser_settings_t target{};
+  target.size = source.size;
+  browser_settings.DetachTo(target);
+  EXPECT_EQ(target.size, source.size);
+  EXPECT_EQ(target.local_storage, STATE_ENABLED);
+}

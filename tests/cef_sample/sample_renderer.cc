@@ -1,0 +1,261 @@
+#include "tests/cef_sample/sample_renderer.h"
+
+#include <string>
+
+#include "include/cef_v8.h"
+#include "include/wrapper/cef_helpers.h"
+
+namespace sample {
+
+namespace {
+
+std::string MessageOf(CefRefPtr<CefV8Exception> exception) {
+  return exception ? exception->GetMessage().ToString() : "no exception";
+}
+
+bool Contains(const std::string& text, const char* part) {
+  return text.find(part) != std::string::npos;
+}
+
+// A property served by native code: "answer" starts at 42.
+class AnswerAccessor : public CefV8Accessor {
+ public:
+  bool Get(const CefString& name,
+           const CefRefPtr<CefV8Value> object,
+           CefRefPtr<CefV8Value>& retval,
+           CefString& exception) override {
+    retval = CefV8Value::CreateInt(value_);
+    return true;
+  }
+  bool Set(const CefString& name,
+           const CefRefPtr<CefV8Value> object,
+           const CefRefPtr<CefV8Value> value,
+           CefString& exception) override {
+    value_ = value->GetIntValue();
+    return true;
+  }
+
+ private:
+  int value_ = 42;
+
+  IMPLEMENT_REFCOUNTING(AnswerAccessor);
+};
+
+class ThrowingHandler : public CefV8Handler {
+ public:
+  bool Execute(const CefString& name,
+               CefRefPtr<CefV8Value> object,
+               const CefV8ValueList& arguments,
+               CefRefPtr<CefV8Value>& retval,
+               CefString& exception) override {
+    exception = "native failure";
+    return true;
+  }
+
+ private:
+  IMPLEMENT_REFCOUNTING(ThrowingHandler);
+};
+
+class Checks {
+ public:
+  Checks(CefRefPtr<CefV8Context> context) : context_(context) {}
+
+  void Run() {
+    CheckEval();
+    CheckPageFunctions();
+    CheckNativeFunction();
+    CheckPageObjects();
+    CheckAccessor();
+    CheckReadFallback();
+    CheckBrowserAndFrame();
+    context_->GetFrame()->SendProcessMessage(
+        PID_BROWSER, CefProcessMessage::Create("checks_done"));
+  }
+
+ private:
+  void Report(const std::string& name, bool ok, const std::string& details) {
+    CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create("check");
+    CefRefPtr<CefListValue> args = message->GetArgumentList();
+    args->SetString(0, name);
+    args->SetBool(1, ok);
+    args->SetString(2, details);
+    context_->GetFrame()->SendProcessMessage(PID_BROWSER, message);
+  }
+
+  // Evaluates `code`, which must succeed.
+  CefRefPtr<CefV8Value> Eval(const std::string& code) {
+    CefRefPtr<CefV8Value> retval;
+    CefRefPtr<CefV8Exception> exception;
+    return context_->Eval(code, CefString(), 0, retval, exception) ? retval
+                                                                   : nullptr;
+  }
+
+  void CheckEval() {
+    CefRefPtr<CefV8Value> retval;
+    CefRefPtr<CefV8Exception> exception;
+    bool ok = context_->Eval("6 * 7", CefString(), 0, retval, exception);
+    Report("eval_value",
+           ok && retval && retval->IsInt() && retval->GetIntValue() == 42 &&
+               !exception,
+           retval ? std::to_string(retval->GetIntValue()) : "no value");
+
+    ok = context_->Eval("throw new Error('boom')", "https://sample.test/x.js",
+                        1, retval, exception);
+    Report("eval_exception",
+           !ok && exception && Contains(MessageOf(exception), "boom") &&
+               exception->GetLineNumber() == 1 &&
+               exception->GetScriptResourceName() == "https://sample.test/x.js",
+           MessageOf(exception) + " line " +
+               std::to_string(exception ? exception->GetLineNumber() : -1));
+  }
+
+  void CheckPageFunctions() {
+    CefRefPtr<CefV8Value> add_one = Eval("(x) => x + 1");
+    CefRefPtr<CefV8Value> result =
+        add_one ? add_one->ExecuteFunction(nullptr, {CefV8Value::CreateInt(41)})
+                : nullptr;
+    Report("execute_page_function",
+           add_one && add_one->IsFunction() && result && result->IsInt() &&
+               result->GetIntValue() == 42,
+           result ? std::to_string(result->GetIntValue()) : "null");
+
+    CefRefPtr<CefV8Value> thrower = Eval("() => { throw new Error('bad'); }");
+    result = thrower ? thrower->ExecuteFunction(nullptr, {}) : nullptr;
+    Report("page_function_throws",
+           thrower && !result && thrower->HasException() &&
+               Contains(MessageOf(thrower->GetException()), "bad"),
+           thrower ? MessageOf(thrower->GetException()) : "no function");
+  }
+
+  void CheckNativeFunction() {
+    CefRefPtr<CefV8Value> function =
+        CefV8Value::CreateFunction("thrower", new ThrowingHandler());
+    CefRefPtr<CefV8Value> result = function->ExecuteFunction(nullptr, {});
+    Report("native_function_throws",
+           !result && function->HasException() &&
+               Contains(MessageOf(function->GetException()), "native failure"),
+           MessageOf(function->GetException()));
+  }
+
+  void CheckPageObjects() {
+    CefRefPtr<CefV8Value> global = context_->GetGlobal();
+    CefRefPtr<CefV8Value> value = global->GetValue("pageValue");
+    Report("global_get",
+           value && value->IsString() && value->GetStringValue() == "from page",
+           value ? value->GetStringValue().ToString() : "null");
+
+    CefRefPtr<CefV8Value> document = global->GetValue("document");
+    CefRefPtr<CefV8Value> title = document && document->IsObject()
+                                      ? document->GetValue("title")
+                                      : nullptr;
+    Report("page_object_get",
+           title && title->IsString() && title->GetStringValue() == "Sample",
+           title ? title->GetStringValue().ToString() : "null");
+  }
+
+  void CheckAccessor() {
+    CefRefPtr<CefV8Value> object =
+        CefV8Value::CreateObject(new AnswerAccessor(), nullptr);
+    const bool registered =
+        object->SetValue("answer", V8_PROPERTY_ATTRIBUTE_NONE);
+    CefRefPtr<CefV8Value> first = object->GetValue("answer");
+    const bool set = object->SetValue("answer", CefV8Value::CreateInt(7),
+                                      V8_PROPERTY_ATTRIBUTE_NONE);
+    CefRefPtr<CefV8Value> second = object->GetValue("answer");
+    Report("accessor",
+           registered && first && first->GetIntValue() == 42 && set && second &&
+               second->GetIntValue() == 7,
+           "registered=" + std::to_string(registered));
+  }
+
+  void CheckReadFallback() {
+    CefRefPtr<CefV8Value> text = Eval(
+        "document.getElementById('fallback').contentDocument.body.textContent");
+    Report(
+        "read_fallback",
+        text && text->IsString() && text->GetStringValue() == "fallback body",
+        text ? text->GetStringValue().ToString() : "null");
+  }
+
+  void CheckBrowserAndFrame() {
+    // The first page of the browser: nothing to go back to.
+    CefRefPtr<CefBrowser> browser = context_->GetBrowser();
+    Report("renderer_history",
+           !browser->CanGoBack() && !browser->CanGoForward(),
+           "back=" + std::to_string(browser->CanGoBack()));
+    context_->GetFrame()->GetSource(new SourceVisitor(context_->GetFrame()));
+  }
+
+  // Reports whether the frame's source is the sample's page.
+  class SourceVisitor : public CefStringVisitor {
+   public:
+    explicit SourceVisitor(CefRefPtr<CefFrame> frame) : frame_(frame) {}
+    void Visit(const CefString& string) override {
+      CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create("check");
+      CefRefPtr<CefListValue> args = message->GetArgumentList();
+      args->SetString(0, "frame_source");
+      args->SetBool(1, Contains(string.ToString(), "sampleChecks()"));
+      args->SetString(2, std::to_string(string.length()) + " characters");
+      frame_->SendProcessMessage(PID_BROWSER, message);
+    }
+
+   private:
+    CefRefPtr<CefFrame> frame_;
+    IMPLEMENT_REFCOUNTING(SourceVisitor);
+  };
+
+  CefRefPtr<CefV8Context> context_;
+};
+
+class ChecksHandler : public CefV8Handler {
+ public:
+  bool Execute(const CefString& name,
+               CefRefPtr<CefV8Value> object,
+               const CefV8ValueList& arguments,
+               CefRefPtr<CefV8Value>& retval,
+               CefString& exception) override {
+    CEF_REQUIRE_RENDERER_THREAD();
+    Checks(CefV8Context::GetCurrentContext()).Run();
+    return true;
+  }
+
+ private:
+  IMPLEMENT_REFCOUNTING(ChecksHandler);
+};
+
+}  // namespace
+
+void SampleRenderer::OnUncaughtException(
+    CefRefPtr<CefBrowser> browser,
+    CefRefPtr<CefFrame> frame,
+    CefRefPtr<CefV8Context> context,
+    CefRefPtr<CefV8Exception> exception,
+    CefRefPtr<CefV8StackTrace> stackTrace) {
+  CefRefPtr<CefV8StackFrame> top = stackTrace && stackTrace->GetFrameCount() > 0
+                                       ? stackTrace->GetFrame(0)
+                                       : nullptr;
+  CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create("check");
+  CefRefPtr<CefListValue> args = message->GetArgumentList();
+  args->SetString(0, "uncaught_exception");
+  args->SetBool(1, Contains(MessageOf(exception), "uncaught sample") && top &&
+                       top->GetFunctionName() == "throwLater" &&
+                       top->GetLineNumber() > 0 &&
+                       context->IsSame(CefV8Context::GetCurrentContext()));
+  args->SetString(2, MessageOf(exception) + " in " +
+                         (top ? top->GetFunctionName().ToString() : "?"));
+  frame->SendProcessMessage(PID_BROWSER, message);
+}
+
+void SampleRenderer::OnContextCreated(CefRefPtr<CefBrowser> browser,
+                                      CefRefPtr<CefFrame> frame,
+                                      CefRefPtr<CefV8Context> context) {
+  if (!frame->IsMain()) {
+    return;
+  }
+  context->GetGlobal()->SetValue(
+      "sampleChecks",
+      CefV8Value::CreateFunction("sampleChecks", new ChecksHandler()),
+      V8_PROPERTY_ATTRIBUTE_READONLY);
+}
+
+}  // namespace sample
