@@ -5,6 +5,7 @@
 
 #include "include/cef_base.h"
 #include "include/cef_context_menu_handler.h"
+#include "include/cef_dialog_handler.h"
 #include "include/cef_display_handler.h"
 #include "include/cef_focus_handler.h"
 #include "include/cef_keyboard_handler.h"
@@ -19,6 +20,8 @@ class CefClient : public virtual CefBaseRefCounted {
   virtual CefRefPtr<CefContextMenuHandler> GetContextMenuHandler() {
     return nullptr;
   }
+  // File dialogs; without a handler the default dialog shows.
+  virtual CefRefPtr<CefDialogHandler> GetDialogHandler() { return nullptr; }
   virtual CefRefPtr<CefDisplayHandler> GetDisplayHandler() { return nullptr; }
   virtual CefRefPtr<CefFocusHandler> GetFocusHandler() { return nullptr; }
   virtual CefRefPtr<CefKeyboardHandler> GetKeyboardHandler() { return nullptr; }

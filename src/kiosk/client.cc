@@ -2,6 +2,9 @@
 
 #include "src/kiosk/client.h"
 
+#include "build_settings/build_profile.h"
+#include "include/base/cef_logging.h"
+
 #include "src/kiosk/client_callbacks.h"
 #include "src/kiosk/common/kiosk_helper.h"
 #include "src/kiosk/common/linux/kiosk.h"
@@ -25,6 +28,14 @@ Client::~Client() = default;
 
 scoped_refptr<CefContextMenuHandler> Client::GetContextMenuHandler() {
   return this;
+}
+
+scoped_refptr<CefDialogHandler> Client::GetDialogHandler() {
+  // The deployment programs keep the default dialogs.
+  if constexpr (BuildProfile::kPlatformLockdown) {
+    return this;
+  }
+  return nullptr;
 }
 
 scoped_refptr<CefDisplayHandler> Client::GetDisplayHandler() {
@@ -70,6 +81,20 @@ bool Client::OnProcessMessageReceived(
   }
   return message_router_->OnProcessMessageReceived(browser, frame,
                                                    source_process, message);
+}
+
+bool Client::OnFileDialog(scoped_refptr<CefBrowser> /*browser*/,
+                          FileDialogMode /*mode*/,
+                          const CefString& /*title*/,
+                          const CefString& /*default_file_path*/,
+                          const std::vector<CefString>& /*accept_filters*/,
+                          const std::vector<CefString>& /*accept_extensions*/,
+                          const std::vector<CefString>& /*accept_descriptions*/,
+                          scoped_refptr<CefFileDialogCallback> callback) {
+  // A file dialog would reach the whole file system: the page gets none.
+  LOG(INFO) << "File dialog cancelled.";
+  callback->Cancel();
+  return true;
 }
 
 void Client::OnTitleChange(scoped_refptr<CefBrowser> browser,

@@ -25,8 +25,10 @@ inline constexpr char kTestMonitorBrowserRole[] = "testmonitor_hidden";
 //
 // Both roles suppress the context menu and popups, hand key events to the
 // key filter, reset the zoom after every main-frame load, pass title
-// changes on and route resource requests and main-frame load errors.
+// changes on and route resource requests and main-frame load errors. In the
+// lockdown program they also cancel every file dialog a page asks for.
 class Client : public CefClient,
+               public CefDialogHandler,
                public CefDisplayHandler,
                public CefKeyboardHandler,
                public CefLifeSpanHandler,
@@ -43,6 +45,7 @@ class Client : public CefClient,
 
   // CefClient:
   scoped_refptr<CefContextMenuHandler> GetContextMenuHandler() override;
+  scoped_refptr<CefDialogHandler> GetDialogHandler() override;
   scoped_refptr<CefDisplayHandler> GetDisplayHandler() override;
   scoped_refptr<CefKeyboardHandler> GetKeyboardHandler() override;
   scoped_refptr<CefLifeSpanHandler> GetLifeSpanHandler() override;
@@ -54,6 +57,16 @@ class Client : public CefClient,
       scoped_refptr<CefFrame> frame,
       CefProcessId source_process,
       scoped_refptr<CefProcessMessage> message) override;
+
+  // CefDialogHandler:
+  bool OnFileDialog(scoped_refptr<CefBrowser> browser,
+                    FileDialogMode mode,
+                    const CefString& title,
+                    const CefString& default_file_path,
+                    const std::vector<CefString>& accept_filters,
+                    const std::vector<CefString>& accept_extensions,
+                    const std::vector<CefString>& accept_descriptions,
+                    scoped_refptr<CefFileDialogCallback> callback) override;
 
   // CefDisplayHandler:
   void OnTitleChange(scoped_refptr<CefBrowser> browser,

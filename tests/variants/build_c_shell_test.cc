@@ -1,7 +1,8 @@
 // Copyright 2026 The Tarnwell Kiosk Authors.
 // The shell of kiosk-build-c, as far as it acts without a browser engine:
 // the remote-debugging switch after the browser switches, for the browser
-// process only, and a main window that may be minimised.
+// process only, a main window that may be minimised, and the default file
+// dialogs.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 #include "include/cef_command_line.h"
 #include "src/kiosk/browser_app.h"
+#include "src/kiosk/client.h"
 #include "src/kiosk/window_delegates.h"
 
 namespace kiosk {
@@ -54,6 +56,12 @@ TEST(BuildCShellTest, MainWindowCanBeMinimized) {
   scoped_refptr<KioskWindowDelegate> delegate =
       new KioskWindowDelegate(nullptr);
   EXPECT_TRUE(delegate->CanMinimize(nullptr));
+}
+
+TEST(BuildCShellTest, FileDialogsAreLeftToTheDefaultDialog) {
+  scoped_refptr<Client> client =
+      new Client(kMainBrowserRole, "https://example.test/");
+  EXPECT_FALSE(client->GetDialogHandler());
 }
 
 }  // namespace

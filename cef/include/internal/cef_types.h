@@ -719,6 +719,19 @@ typedef enum {
   RESPONSE_FILTER_ERROR
 } cef_response_filter_status_t;
 
+// The kind of file dialog a page asks for.
+typedef enum {
+  // An existing file.
+  FILE_DIALOG_OPEN = 0,
+  // Existing files, one or more.
+  FILE_DIALOG_OPEN_MULTIPLE,
+  // An existing folder.
+  FILE_DIALOG_OPEN_FOLDER,
+  // A file to write, existing or not.
+  FILE_DIALOG_SAVE,
+  FILE_DIALOG_NUM_VALUES,
+} cef_file_dialog_mode_t;
+
 // Resource scale factors.
 typedef enum {
   SCALE_FACTOR_NONE = 0,

@@ -58,7 +58,14 @@ bool AppWindows::OpenX() {
                                         }
                                       }
                                     },
-                                    nullptr});
+                                    nullptr,
+                                    [this](XWindowId window) {
+                                      for (auto& w : windows_) {
+                                        if (w->x_window() == window) {
+                                          w->OnWmStateChanged();
+                                        }
+                                      }
+                                    }});
   return true;
 }
 
@@ -255,6 +262,14 @@ void AppWindows::RemoveWindow(WindowImpl* window) {
     if (it->get() == window) {
       windows_.erase(it);
       return;
+    }
+  }
+}
+
+void AppWindows::OnPageFullscreenChanged(CefRefPtr<BrowserImpl> browser) {
+  if (BrowserViewImpl* view = browser->view()) {
+    if (WindowImpl* window = view->window()) {
+      window->OnPageFullscreenChanged();
     }
   }
 }

@@ -83,6 +83,8 @@ class AppWindows : public WindowOwner {
   void Clear();
 
   void AddWindow(CefRefPtr<WindowImpl> window);
+  // The page of `browser` entered or left element full screen.
+  void OnPageFullscreenChanged(CefRefPtr<BrowserImpl> browser);
   void Focus(CefRefPtr<BrowserImpl> browser);
   bool IsFullscreen(CefRefPtr<BrowserImpl> browser);
 

@@ -17,10 +17,13 @@
 #include "runtime/engine/devtools_pipe.h"
 #include "runtime/engine/fd_watch.h"
 #include "runtime/engine/fetch_router.h"
+#include "runtime/engine/file_dialogs.h"
 #include "runtime/engine/json_fields.h"
 #include "runtime/engine/key_filters.h"
 #include "runtime/engine/load_tracker.h"
 #include "runtime/engine/page_bridge.h"
+#include "runtime/engine/page_fullscreen.h"
+#include "runtime/engine/profile_permissions.h"
 #include "runtime/engine/target_manager.h"
 #include "runtime/engine/task_util.h"
 #include "runtime/engine/views_impl.h"
@@ -74,6 +77,11 @@ bool Context::Start(const CefMainArgs& args,
   // A write to Chromium after it died must fail, not kill us.
   signal(SIGPIPE, SIG_IGN);
 
+  // Without a permission handler, prompts and device choosers never show.
+  if (std::string error; !DenyPermissionsInProfile(cache_.path(), &error)) {
+    LOG(ERROR) << "Cannot deny permission requests: " << error;
+  }
+
   const std::string executable = ChromiumExecutable();
   chromium_ = std::make_unique<ChromiumProcess>();
   std::string error;
@@ -114,6 +122,8 @@ std::string Context::ZoomFolder() const {
 }
 
 void Context::CreateParts() {
+  fetch_router_ = std::make_unique<FetchRouter>(registry_, devtools_);
+  file_dialogs_ = std::make_unique<FileDialogs>(devtools_);
   page_bridge_ = std::make_unique<PageBridge>(
       registry_, devtools_, run_.Watch(),
       PageBridge::Delegate{
@@ -124,7 +134,6 @@ void Context::CreateParts() {
           [this](const std::string& session_id) {
             RemoveSession(session_id);
           }});
-  fetch_router_ = std::make_unique<FetchRouter>(registry_, devtools_);
   loads_ = std::make_unique<LoadTracker>(registry_, run_.Watch());
   keys_ = std::make_unique<KeyFilters>(run_.Tie(&registry_));
   zoom_ =
@@ -145,6 +154,11 @@ void Context::CreateParts() {
                               },
                               [this](CefRefPtr<BrowserImpl> popup) {
                                 windows_->AwaitWindow(popup);
+                              },
+                              [this](CefRefPtr<BrowserImpl> browser,
+                                     const std::string& session_id) {
+                                file_dialogs_->PrepareSession(browser,
+                                                              session_id);
                               }});
   windows_ = std::make_unique<AppWindows>(
       devtools_, *targets_, run_.Watch(),
@@ -313,10 +327,16 @@ void Context::OnEvent(const std::string& method,
 }
 
 void Context::OnTargetCreated(const json& info) {
-  if (JsonString(info, "targetId").empty()) {
+  const std::string target_id = JsonString(info, "targetId");
+  if (target_id.empty() || zoom_->OnTargetCreated(info)) {
     return;
   }
-  if (zoom_->OnTargetCreated(info) || windows_->OnTargetCreated(info)) {
+  if (JsonString(info, "type") != "page" ||
+      JsonString(info, "subtype") == "prerender" ||
+      registry_.ForTarget(target_id)) {
+    return;
+  }
+  if (windows_->OnTargetCreated(info)) {
     return;
   }
   targets_->OnTargetCreated(info);
@@ -334,12 +354,22 @@ void Context::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
     targets_->OnWindowOpen(browser, params);
     return;
   }
+  if (method == "Page.fileChooserOpened") {
+    file_dialogs_->OnFileChooserOpened(browser, session_id, params);
+    return;
+  }
+  if (method == "Runtime.bindingCalled" &&
+      JsonString(params, "name") == kPageFullscreenBinding) {
+    windows_->OnPageFullscreenChanged(browser);
+    return;
+  }
   loads_->OnSessionEvent(browser, method, params);
 }
 
 void Context::AddSession(CefRefPtr<BrowserImpl> browser,
                          const std::string& session_id,
                          const std::string& frame_id) {
+  file_dialogs_->PrepareSession(browser, session_id);
   registry_.BindSession(session_id, browser->GetIdentifier());
   if (!frame_id.empty()) {
     registry_.BindFrame(frame_id, browser->GetIdentifier());

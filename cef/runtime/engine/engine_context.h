@@ -23,6 +23,7 @@ namespace runtime::engine {
 
 class AppWindows;
 class CloseSequencer;
+class FileDialogs;
 class KeyFilters;
 class LoadTracker;
 class PageBridge;
@@ -149,6 +150,7 @@ class Context : public BrowserOwner {
   BrowserRegistry registry_;
   std::unique_ptr<PageBridge> page_bridge_;
   std::unique_ptr<FetchRouter> fetch_router_;
+  std::unique_ptr<FileDialogs> file_dialogs_;
   std::unique_ptr<CloseSequencer> close_;
   std::unique_ptr<TargetManager> targets_;
   std::unique_ptr<AppWindows> windows_;

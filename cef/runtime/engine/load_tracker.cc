@@ -146,6 +146,7 @@ void LoadTracker::OnFrameNavigated(CefRefPtr<BrowserImpl> browser,
         pending->second == JsonString(frame, "loaderId")) {
       committed_browsers_.insert(browser_id);
       first_loaders_.erase(pending);
+      ForgetPlaceholderHistory(browser);
     }
   }
 }
@@ -154,6 +155,12 @@ void LoadTracker::OnFrameStoppedLoading(CefRefPtr<BrowserImpl> browser,
                                         const std::string& frame_id) {
   if (frame_id == browser->target_id()) {
     browser->set_loading(false);
+    // Chromium may still be committing the first page when it reports it
+    // navigated: forget the placeholder again once the page has loaded.
+    if (committed(browser->GetIdentifier()) &&
+        history_forgotten_.insert(browser->GetIdentifier()).second) {
+      ForgetPlaceholderHistory(browser);
+    }
   }
   if (!committed(browser->GetIdentifier()) || failed_frames_.count(frame_id) ||
       browser->state() != BrowserImpl::State::kOpen) {
@@ -208,6 +215,40 @@ void LoadTracker::RefreshHistory(CefRefPtr<BrowserImpl> browser) {
         }
         browser->set_history(back,
                              current + 1 < static_cast<int>(entries.size()));
+      });
+}
+
+void LoadTracker::ForgetPlaceholderHistory(CefRefPtr<BrowserImpl> browser) {
+  // The page Chromium showed before the browser's first page is no history
+  // of the browser: going back from the first page goes nowhere. Only a
+  // history of that page and the first page is reset. (Chromium keeps no
+  // history that it would hand out for hidden targets.)
+  if (browser->windowless()) {
+    return;
+  }
+  browser->Send(
+      "Page.getNavigationHistory", json::object(),
+      [browser](const DevToolsReply& reply) {
+        if (!reply.ok || !reply.result.is_object()) {
+          return;
+        }
+        const json entries = reply.result.value("entries", json::array());
+        if (reply.result.value("currentIndex", -1) != 1 ||
+            !entries.is_array() || entries.size() != 2 ||
+            !entries[0].is_object()) {
+          return;
+        }
+        const std::string first = JsonString(entries[0], "url");
+        if (!first.starts_with(kPlaceholderUrl) && first != "about:blank") {
+          return;
+        }
+        browser->Send("Page.resetNavigationHistory", json::object(),
+                      [](const DevToolsReply& reset) {
+                        if (!reset.ok) {
+                          VLOG(1)
+                              << "The history was not reset: " << reset.error;
+                        }
+                      });
       });
 }
 
@@ -294,6 +335,7 @@ void LoadTracker::Navigate(CefRefPtr<BrowserImpl> browser,
 }
 
 void LoadTracker::Forget(int browser_id) {
+  history_forgotten_.erase(browser_id);
   committed_browsers_.erase(browser_id);
   navigation_started_.erase(browser_id);
   first_loaders_.erase(browser_id);

@@ -55,6 +55,8 @@ class LoadTracker {
                 const std::string& url);
   // Asks Chromium where the browser stands in its history (CanGoBack).
   void RefreshHistory(CefRefPtr<BrowserImpl> browser);
+  // Drops the history entries before the browser's current page.
+  void ForgetPlaceholderHistory(CefRefPtr<BrowserImpl> browser);
   void OnFrameNavigated(CefRefPtr<BrowserImpl> browser,
                         const nlohmann::json& params);
   void OnFrameStoppedLoading(CefRefPtr<BrowserImpl> browser,
@@ -84,6 +86,8 @@ class LoadTracker {
   std::set<int> navigation_started_;
   std::set<int> committed_browsers_;
   std::map<int, std::string> first_loaders_;
+  // Browsers whose placeholder history has been dropped after a load.
+  std::set<int> history_forgotten_;
 };
 
 }  // namespace runtime::engine

@@ -12,6 +12,7 @@
 #include "runtime/engine/json_fields.h"
 #include "runtime/engine/load_tracker.h"
 #include "runtime/engine/page_bridge.h"
+#include "runtime/engine/page_fullscreen.h"
 #include "runtime/engine/task_util.h"
 
 namespace runtime::engine {
@@ -78,7 +79,12 @@ void TargetManager::Attach(CefRefPtr<BrowserImpl> browser,
         browser->SetTarget(target_id, session_id);
         browser->GetOrCreateFrame(target_id, "");
         registry_.BindSession(session_id, browser->GetIdentifier());
+        delegate_.session_attached(browser, session_id);
         auto commands = LoadTracker::SessionCommands();
+        commands.push_back(
+            {"Runtime.addBinding", {{"name", kPageFullscreenBinding}}});
+        commands.push_back({"Page.addScriptToEvaluateOnNewDocument",
+                            {{"source", kPageFullscreenScript}}});
         auto remaining = std::make_shared<size_t>(commands.size());
         auto prepared = [this, browser, session_id, done] {
           if (!run_.running()) {
@@ -102,6 +108,7 @@ void TargetManager::Attach(CefRefPtr<BrowserImpl> browser,
 
 void TargetManager::CreateWindowless(CefRefPtr<BrowserImpl> browser,
                                      std::function<void()> done) {
+  foreign_targets_.CreationStarted();
   devtools_->Send(
       "Target.createTarget",
       {{"url", "about:blank"}, {"hidden", true}, {"background", true}}, "",
@@ -110,6 +117,10 @@ void TargetManager::CreateWindowless(CefRefPtr<BrowserImpl> browser,
           return;
         }
         const std::string target_id = JsonString(reply.result, "targetId");
+        if (reply.ok && !target_id.empty()) {
+          registry_.BindTarget(target_id, browser->GetIdentifier());
+        }
+        CloseForeignTargets(foreign_targets_.CreationFinished(target_id));
         if (!reply.ok || target_id.empty()) {
           LOG(ERROR) << "Cannot create a windowless browser: " << reply.error;
           registry_.Remove(browser->GetIdentifier());
@@ -140,6 +151,7 @@ void TargetManager::ShowDevTools(CefRefPtr<BrowserImpl> browser) {
   if (browser->target_id().empty()) {
     return;
   }
+  devtools_shown_ = true;
   devtools_->Send("Target.openDevTools", {{"targetId", browser->target_id()}},
                   "", [](const DevToolsReply& reply) {
                     if (!reply.ok) {
@@ -153,12 +165,26 @@ void TargetManager::OnTargetCreated(const json& info) {
   if (JsonString(info, "type") != "page") {
     return;
   }
+  const std::string target_id = JsonString(info, "targetId");
   const std::string opener = JsonString(info, "openerId");
-  if (opener.empty()) {
+  if (!opener.empty()) {
+    if (CefRefPtr<BrowserImpl> opener_browser = registry_.ForTarget(opener)) {
+      AwaitWindowOpen(opener_browser, info);
+      return;
+    }
+  }
+  if (devtools_shown_ && JsonString(info, "url").starts_with("devtools://")) {
     return;
   }
-  if (CefRefPtr<BrowserImpl> opener_browser = registry_.ForTarget(opener)) {
-    AwaitWindowOpen(opener_browser, info);
+  CloseForeignTargets(foreign_targets_.Unclaimed(target_id));
+}
+
+void TargetManager::CloseForeignTargets(
+    const std::vector<std::string>& targets) {
+  for (const std::string& target_id : targets) {
+    LOG(WARNING) << "Closing a page that no browser of the program opened ("
+                 << target_id << ")";
+    devtools_->Send("Target.closeTarget", {{"targetId", target_id}});
   }
 }
 
@@ -264,6 +290,7 @@ void TargetManager::OnPopupTarget(CefRefPtr<BrowserImpl> opener,
 }
 
 void TargetManager::OnTargetDestroyed(const std::string& target_id) {
+  foreign_targets_.Destroyed(target_id);
   popups_waiting_.erase(target_id);
   if (CefRefPtr<BrowserImpl> browser = registry_.ForTarget(target_id)) {
     close_.FinishClose(browser,

@@ -6,12 +6,14 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "include/cef_client.h"
 #include "runtime/engine/browser_impl.h"
 #include "runtime/engine/devtools_client.h"
+#include "runtime/engine/foreign_targets.h"
 #include "runtime/engine/run_token.h"
 #include "runtime/engine/window_open.h"
 
@@ -33,6 +35,10 @@ class TargetManager {
         new_browser;
     // A popup's session is ready; its window is still to be found.
     std::function<void(CefRefPtr<BrowserImpl> popup)> popup_attached;
+    // A page session of `browser` was attached, before it is prepared.
+    std::function<void(CefRefPtr<BrowserImpl> browser,
+                       const std::string& session_id)>
+        session_attached;
   };
 
   TargetManager(std::shared_ptr<DevToolsClient> devtools,
@@ -59,7 +65,8 @@ class TargetManager {
   // Opens Chromium's developer tools for the browser's page.
   void ShowDevTools(CefRefPtr<BrowserImpl> browser);
 
-  // Page targets not claimed otherwise: popups of our pages.
+  // Page targets not claimed otherwise: popups of our pages; targets that
+  // no browser of the program stands for are closed.
   void OnTargetCreated(const nlohmann::json& info);
   void OnTargetDestroyed(const std::string& target_id);
   void OnTargetCrashed(const nlohmann::json& params);
@@ -77,6 +84,8 @@ class TargetManager {
   void OnPopupTarget(CefRefPtr<BrowserImpl> opener,
                      const nlohmann::json& info,
                      const WindowOpen& open);
+  // Closes page targets that no browser of the program stands for.
+  void CloseForeignTargets(const std::vector<std::string>& targets);
 
   std::shared_ptr<DevToolsClient> devtools_;
   BrowserRegistry& registry_;
@@ -89,6 +98,9 @@ class TargetManager {
   // browser; popup targets waiting for theirs, by target id.
   std::map<int, std::deque<WindowOpen>> window_opens_;
   std::map<std::string, std::pair<int, nlohmann::json>> popups_waiting_;
+  ForeignTargets foreign_targets_;
+  // Developer tools windows are the program's own once it asked for one.
+  bool devtools_shown_ = false;
 };
 
 }  // namespace runtime::engine

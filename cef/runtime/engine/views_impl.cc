@@ -203,6 +203,28 @@ void WindowImpl::OnIconified() {
   }
 }
 
+void WindowImpl::OnWmStateChanged() {
+  if (fullscreen_restores_left_ <= 0 || !fullscreen_ || closed_) {
+    return;
+  }
+  XWindows* x = X();
+  if (!x || !x_window_ || x->IsFullscreen(x_window_)) {
+    return;
+  }
+  --fullscreen_restores_left_;
+  LOG(INFO) << "The page left full screen; the window stays full screen";
+  x->SetFullscreen(x_window_, true);
+}
+
+void WindowImpl::OnPageFullscreenChanged() {
+  constexpr int kRestoresPerChange = 3;
+  if (!fullscreen_ || closed_) {
+    return;
+  }
+  fullscreen_restores_left_ = kRestoresPerChange;
+  OnWmStateChanged();
+}
+
 void WindowImpl::AskCanClose() {
   if (delegate_ && !delegate_->CanClose(this)) {
     LOG(WARNING) << "The window was closed although CanClose refused it";

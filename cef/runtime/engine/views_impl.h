@@ -71,6 +71,12 @@ class WindowImpl : public ViewBase<CefWindow> {
   // UI thread, from the engine.
   void OnXWindowReady(unsigned long x_window);
   void OnIconified();
+  // The window manager changed the window's state.
+  void OnWmStateChanged();
+  // The page entered or left element full screen. Chromium takes the window
+  // out of full screen when the page leaves it; a window that its client
+  // made full screen goes straight back.
+  void OnPageFullscreenChanged();
   // The window's browser has closed (after OnBeforeClose): the window goes.
   void OnBrowserClosed();
   // Runs CanClose for a close that the user started on the window itself.
@@ -167,6 +173,10 @@ class WindowImpl : public ViewBase<CefWindow> {
   bool shown_ = false;
   bool closed_ = false;
   bool fullscreen_ = false;
+  // How many more times the window is put back into full screen before the
+  // page changes its full-screen state again: bounds a tug of war with
+  // whatever else takes the window out of full screen.
+  int fullscreen_restores_left_ = 0;
   bool always_on_top_ = false;
   std::string title_;
   bool title_set_ = false;

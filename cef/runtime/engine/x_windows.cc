@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
@@ -88,7 +89,7 @@ bool XWindows::ProcessEvents() {
   const unsigned long wm_state = InternAtom("WM_STATE");
   const unsigned long net_wm_state = InternAtom("_NET_WM_STATE");
   bool list_changed = false;
-  std::vector<XWindowId> iconified, destroyed;
+  std::vector<XWindowId> iconified, destroyed, state_changed;
   while (XPending(display_) > 0) {
     XEvent event;
     XNextEvent(display_, &event);
@@ -101,6 +102,11 @@ bool XWindows::ProcessEvents() {
                    event.xproperty.atom == net_wm_state) {
           if (IsIconified(event.xproperty.window)) {
             iconified.push_back(event.xproperty.window);
+          }
+          if (event.xproperty.atom == net_wm_state &&
+              std::find(state_changed.begin(), state_changed.end(),
+                        event.xproperty.window) == state_changed.end()) {
+            state_changed.push_back(event.xproperty.window);
           }
         }
         break;
@@ -125,6 +131,11 @@ bool XWindows::ProcessEvents() {
   for (XWindowId window : iconified) {
     if (observer_.on_iconified) {
       observer_.on_iconified(window);
+    }
+  }
+  for (XWindowId window : state_changed) {
+    if (observer_.on_state_changed) {
+      observer_.on_state_changed(window);
     }
   }
   for (XWindowId window : destroyed) {

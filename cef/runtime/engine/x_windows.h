@@ -27,6 +27,8 @@ class XWindows {
     std::function<void(XWindowId)> on_iconified;
     // A watched window was destroyed.
     std::function<void(XWindowId)> on_destroyed;
+    // The _NET_WM_STATE of a watched window changed.
+    std::function<void(XWindowId)> on_state_changed;
   };
 
   XWindows();
