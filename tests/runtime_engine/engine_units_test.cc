@@ -13,6 +13,7 @@
 #include "include/cef_process_message.h"
 #include "include/cef_values.h"
 #include "runtime/engine/bridge_script.h"
+#include "runtime/engine/page_key_event.h"
 #include "runtime/engine/devtools_pipe.h"
 #include "runtime/engine/net_errors.h"
 #include "runtime/engine/value_json.h"
@@ -171,12 +172,35 @@ TEST(BridgeScriptTest, ListenersOnlyWhenAsked) {
                        "[\"cefQueryCancel\",0,\"cancel\"]]"),
             std::string::npos);
   EXPECT_EQ(plain.find("contextmenu"), std::string::npos);
-  EXPECT_EQ(plain.find("keydown"), std::string::npos);
+  EXPECT_EQ(plain.find("mouseup"), std::string::npos);
   options.suppress_context_menu = true;
-  options.block_browser_shortcuts = true;
+  options.block_history_buttons = true;
   std::string both = BridgeScript(options);
   EXPECT_NE(both.find("contextmenu"), std::string::npos);
-  EXPECT_NE(both.find("keydown"), std::string::npos);
+  EXPECT_NE(both.find("mouseup"), std::string::npos);
+}
+
+// The page gets the key's names as JSON: a name the key mapping gives can
+// never turn into script of its own.
+TEST(PageKeyEventScriptTest, CarriesTheKeyAsData) {
+  CefKeyEvent event;
+  event.type = KEYEVENT_KEYUP;
+  event.modifiers = EVENTFLAG_CONTROL_DOWN | EVENTFLAG_SHIFT_DOWN;
+  keys::DomKeyboardEvent dom;
+  dom.key = "\"'</script>";
+  dom.code = "KeyR";
+  dom.key_code = 0x52;
+  const std::string script = PageKeyEventScript(event, dom);
+  EXPECT_NE(script.find("\"type\":\"keyup\""), std::string::npos) << script;
+  EXPECT_NE(script.find("\"key\":\"\\\"'</script>\""), std::string::npos)
+      << script;
+  EXPECT_NE(script.find("\"ctrlKey\":true"), std::string::npos);
+  EXPECT_NE(script.find("\"shiftKey\":true"), std::string::npos);
+  EXPECT_NE(script.find("\"altKey\":false"), std::string::npos);
+  EXPECT_NE(script.find("\"keyCode\":82"), std::string::npos);
+  event.type = KEYEVENT_RAWKEYDOWN;
+  EXPECT_NE(PageKeyEventScript(event, dom).find("\"type\":\"keydown\""),
+            std::string::npos);
 }
 
 TEST(BridgeScriptTest, CallTokenIsReadFromTheEndOfAnyText) {

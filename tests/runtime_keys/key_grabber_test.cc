@@ -159,8 +159,32 @@ void PrintTo(const Asked& asked, std::ostream* os) {
   *os << "{key " << asked.key_code << ", modifiers " << asked.modifiers << "}";
 }
 
+// What the redirect callback got: "+name" for a press, "-name" for a
+// release (keysym names).
+class Redirected {
+ public:
+  KeyGrabber::Redirect callback() {
+    return [this](const RedirectedKey& key) {
+      const char* name = XKeysymToString(key.keysym);
+      std::lock_guard<std::mutex> lock(mutex_);
+      keys_.push_back((key.event.type == KEYEVENT_KEYUP ? "-" : "+") +
+                      std::string(name ? name : "?"));
+    };
+  }
+
+  std::vector<std::string> keys() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return keys_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> keys_;
+};
+
 // The kiosk's kind of filter: F5 with any modifiers and Alt+F4 are
-// swallowed. Answers from another thread, as the UI thread would.
+// swallowed, Ctrl+R is redirected (a browser accelerator that the page must
+// still get). Answers from another thread, as the UI thread would.
 class SwallowF5AndAltF4 {
  public:
   KeyGrabber::Filter filter() {
@@ -171,12 +195,18 @@ class SwallowF5AndAltF4 {
         asked_.push_back({event.windows_key_code, event.modifiers});
       }
       EXPECT_NE(key.native, nullptr);
-      const bool swallow = event.windows_key_code == VKEY_F1 + 4 ||
-                           (event.windows_key_code == VKEY_F1 + 3 &&
-                            (event.modifiers & EVENTFLAG_ALT_DOWN));
-      std::thread([answer, swallow] {
+      KeyGrabber::Verdict verdict = KeyGrabber::Verdict::kLetThrough;
+      if (event.windows_key_code == VKEY_F1 + 4 ||
+          (event.windows_key_code == VKEY_F1 + 3 &&
+           (event.modifiers & EVENTFLAG_ALT_DOWN))) {
+        verdict = KeyGrabber::Verdict::kSwallow;
+      } else if (event.windows_key_code == VKEY_A + ('r' - 'a') &&
+                 (event.modifiers & EVENTFLAG_CONTROL_DOWN)) {
+        verdict = KeyGrabber::Verdict::kRedirect;
+      }
+      std::thread([answer, verdict] {
         std::this_thread::sleep_for(milliseconds(5));
-        answer(swallow);
+        answer(verdict);
       }).detach();
     };
   }
@@ -291,33 +321,83 @@ TEST_F(KeyGrabberTest, ReleaseOfASwallowedKeyIsEaten) {
   EXPECT_THAT(Releases(keys), Contains("Alt_L"));
 }
 
-TEST_F(KeyGrabberTest, ModifierReleasedFirstStillReachesTheWindow) {
+// Orders of presses and releases around a key that is not let through.
+// Whatever is released first, no release of a swallowed key reaches the
+// window; releases taken from the window that the page must still get (a
+// modifier whose press it saw, a redirected key) go to the redirect.
+struct HoldCase {
+  const char* name;
+  const char* typed;  // xdotool arguments
+  std::vector<std::string> window_presses_absent;
+  std::vector<std::string> window_releases_absent;
+  std::vector<std::string> redirected;
+};
+
+class KeyGrabberHoldTest : public KeyGrabberTest,
+                           public testing::WithParamInterface<HoldCase> {};
+
+TEST_P(KeyGrabberHoldTest, NoReleaseEscapesTheHold) {
+  const HoldCase& param = GetParam();
   SwallowF5AndAltF4 filter;
-  auto grabber = KeyGrabber::Create(window_->window(), filter.filter());
+  Redirected redirected;
+  KeyGrabber::Options options;
+  options.redirect = redirected.callback();
+  auto grabber =
+      KeyGrabber::Create(window_->window(), filter.filter(), options);
   ASSERT_NE(grabber, nullptr);
 
-  // Alt goes up while the swallowed F4 is still held: the window must see
-  // Alt go up (X ends the grab when the release is replayed, so the release
-  // of F4 then reaches the window as well).
-  Type("keydown alt keydown F4 keyup alt keyup F4 key a");
+  Type(std::string(param.typed) + " key a");
   const std::vector<WindowKey> keys =
       window_->ReadUntilRelease("a", milliseconds(10000));
-  EXPECT_THAT(Presses(keys), Not(Contains("F4")));
-  EXPECT_THAT(Presses(keys), Contains("Alt_L"));
-  EXPECT_THAT(Releases(keys), Contains("Alt_L"));
+  for (const std::string& name : param.window_presses_absent) {
+    EXPECT_THAT(Presses(keys), Not(Contains(name)));
+  }
+  for (const std::string& name : param.window_releases_absent) {
+    EXPECT_THAT(Releases(keys), Not(Contains(name)));
+  }
+  EXPECT_EQ(redirected.keys(), param.redirected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders,
+    KeyGrabberHoldTest,
+    testing::Values(HoldCase{"ModifierUpLast",
+                             "keydown alt keydown F4 keyup F4 keyup alt",
+                             {"F4"},
+                             {"F4"},
+                             {}},
+                    HoldCase{"ModifierUpFirst",
+                             "keydown alt keydown F4 keyup alt keyup F4",
+                             {"F4"},
+                             {"F4", "Alt_L"},
+                             {"-Alt_L"}},
+                    HoldCase{"ShiftUpFirst",
+                             "keydown shift keydown F5 keyup shift keyup F5",
+                             {"F5"},
+                             {"F5", "Shift_L"},
+                             {"-Shift_L"}},
+                    HoldCase{"RedirectedKeyAndCtrlUpFirst",
+                             "keydown ctrl keydown r keyup ctrl keyup r",
+                             {"r"},
+                             {"r", "Control_L"},
+                             {"+r", "-Control_L", "-r"}},
+                    HoldCase{"KeyLetThroughDuringTheHoldIsRedirected",
+                             "keydown F5 key F6 keyup F5",
+                             {"F5", "F6"},
+                             {"F5", "F6"},
+                             {"+F6", "-F6"}}),
+    [](const testing::TestParamInfo<HoldCase>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST_F(KeyGrabberTest, KeysPressedWhileASwallowedKeyIsHeldGoToTheFilter) {
   SwallowF5AndAltF4 filter;
   auto grabber = KeyGrabber::Create(window_->window(), filter.filter());
   ASSERT_NE(grabber, nullptr);
 
-  // F6 comes while the swallowed F5 is held: it is asked about and replayed.
+  // F6 comes while the swallowed F5 is held: it is asked about.
   Type("keydown F5 key F6 keyup F5 key a");
-  const std::vector<WindowKey> keys =
-      window_->ReadUntilRelease("a", milliseconds(10000));
-  EXPECT_THAT(Presses(keys), Not(Contains("F5")));
-  EXPECT_THAT(Presses(keys), Contains("F6"));
+  window_->ReadUntilRelease("a", milliseconds(10000));
   EXPECT_THAT(filter.asked(), Contains(Asked{kF6, 0}));
 }
 
@@ -372,7 +452,7 @@ TEST_F(KeyGrabberTest, FilterWithoutAnswerIsCutOffAtTheDeadline) {
   std::lock_guard<std::mutex> lock(mutex);
   EXPECT_EQ(unanswered.size(), 2u);
   for (auto& answer : unanswered) {
-    answer(false);
+    answer(KeyGrabber::Verdict::kLetThrough);
   }
 }
 

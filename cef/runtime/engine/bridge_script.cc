@@ -202,26 +202,12 @@ constexpr char kCore[] = R"JS((() => {
     enumerable: false, configurable: false, writable: false});
 )JS";
 
-// Alloy style has no browser accelerators: Chromium's own shortcuts must
-// not act, while the page still sees the keys. Editing keys stay untouched.
-constexpr char kBlockShortcuts[] = R"JS(
-  const ctrlKeys = new Set(['KeyW', 'KeyN', 'KeyT', 'KeyQ', 'KeyO', 'KeyS',
-      'KeyP', 'KeyH', 'KeyJ', 'KeyL', 'KeyU', 'KeyF', 'KeyG', 'KeyD',
-      'Digit0', 'Numpad0', 'Equal', 'Minus', 'NumpadAdd', 'NumpadSubtract']);
-  const ctrlShiftKeys = new Set(['KeyI', 'KeyJ', 'KeyC', 'KeyN', 'KeyT',
-      'Delete']);
-  const functionKeys = new Set(['F3', 'F5', 'F6', 'F10', 'F11', 'F12']);
-  const altKeys = new Set(['F4', 'Home', 'ArrowLeft', 'ArrowRight']);
-  const isBrowserShortcut = (e) => {
-    if (functionKeys.has(e.key)) return true;
-    if (e.altKey && !e.ctrlKey && altKeys.has(e.key)) return true;
-    if (!e.ctrlKey || e.altKey) return false;
-    if (e.shiftKey) return ctrlShiftKeys.has(e.code) || e.key === '+';
-    return ctrlKeys.has(e.code) || e.key === '+' || e.key === '-' ||
-        e.key === '=';
-  };
-  window.addEventListener('keydown', (e) => {
-    if (isBrowserShortcut(e)) e.preventDefault();
+// Alloy style has no browser navigation on the mouse's back and forward
+// buttons (3 and 4 in the DOM). Chromium navigates when the page leaves the
+// release unhandled; the page still sees it.
+constexpr char kBlockHistoryButtons[] = R"JS(
+  window.addEventListener('mouseup', (e) => {
+    if (e.button === 3 || e.button === 4) e.preventDefault();
   }, true);
 )JS";
 
@@ -249,10 +235,10 @@ std::string BridgeScript(const BridgeOptions& options) {
   script += "})();\n";
   // The listeners do not depend on the bridge: they are set even where the
   // bridge is not (a second copy of this script finds the binding gone).
-  if (options.block_browser_shortcuts || options.suppress_context_menu) {
+  if (options.block_history_buttons || options.suppress_context_menu) {
     script += "(() => {\n";
-    if (options.block_browser_shortcuts) {
-      script += kBlockShortcuts;
+    if (options.block_history_buttons) {
+      script += kBlockHistoryButtons;
     }
     if (options.suppress_context_menu) {
       script += kSuppressContextMenu;

@@ -38,8 +38,9 @@ struct BridgeOptions {
   // Those of them that give back a value: their stubs return a token that
   // stands for it. The others return undefined.
   std::vector<std::string> value_functions;
-  // Alloy style: Chromium's own shortcuts are kept from the browser.
-  bool block_browser_shortcuts = false;
+  // Alloy style: the mouse's back and forward buttons do not navigate (the
+  // page still gets their events).
+  bool block_history_buttons = false;
   // The client's context menu is empty: no menu at all.
   bool suppress_context_menu = false;
 };

@@ -24,6 +24,7 @@
 #include "runtime/engine/page_bridge.h"
 #include "runtime/engine/page_fullscreen.h"
 #include "runtime/engine/profile_permissions.h"
+#include "runtime/engine/profile_prefs.h"
 #include "runtime/engine/target_manager.h"
 #include "runtime/engine/task_util.h"
 #include "runtime/engine/views_impl.h"
@@ -81,6 +82,10 @@ bool Context::Start(const CefMainArgs& args,
   if (std::string error; !DenyPermissionsInProfile(cache_.path(), &error)) {
     LOG(ERROR) << "Cannot deny permission requests: " << error;
   }
+  if (!WriteProfilePreferences(cache_.path())) {
+    LOG(WARNING) << "Cannot write Chromium's profile preferences; printing "
+                    "and download prompts are not switched off";
+  }
 
   const std::string executable = ChromiumExecutable();
   chromium_ = std::make_unique<ChromiumProcess>();
@@ -135,7 +140,8 @@ void Context::CreateParts() {
             RemoveSession(session_id);
           }});
   loads_ = std::make_unique<LoadTracker>(registry_, run_.Watch());
-  keys_ = std::make_unique<KeyFilters>(run_.Tie(&registry_));
+  keys_ = std::make_unique<KeyFilters>(run_.Tie(&registry_), *page_bridge_,
+                                       run_.Watch());
   zoom_ =
       std::make_unique<ZoomController>(devtools_, run_.Watch(), ZoomFolder());
   close_ = std::make_unique<CloseSequencer>(
@@ -148,7 +154,7 @@ void Context::CreateParts() {
             windows_->Release(browser);
           }});
   targets_ = std::make_unique<TargetManager>(
-      devtools_, registry_, *page_bridge_, *close_, run_.Watch(),
+      devtools_, registry_, *page_bridge_, *loads_, *close_, run_.Watch(),
       TargetManager::Delegate{[this](CefRefPtr<CefClient> client) {
                                 return NewBrowser(client, "", false);
                               },
@@ -190,6 +196,15 @@ void Context::WatchInputs() {
 
 void Context::InitializeBrowserLevel() {
   devtools_->Send("Target.setDiscoverTargets", {{"discover", true}});
+  // No download handler in this runtime: every download is cancelled, as
+  // CEF does without a CefDownloadHandler.
+  devtools_->Send("Browser.setDownloadBehavior", {{"behavior", "deny"}}, "",
+                  [](const DevToolsReply& reply) {
+                    if (!reply.ok) {
+                      LOG(ERROR)
+                          << "Downloads cannot be refused: " << reply.error;
+                    }
+                  });
   devtools_->Send(
       "Fetch.enable",
       {{"patterns",
@@ -441,7 +456,7 @@ void Context::BrowserCreated(CefRefPtr<BrowserImpl> browser) {
           << ", context menu " << (no_menu ? "none" : "default");
   page_bridge_->SetBrowserOptions(browser, alloy, no_menu);
   if (browser->x_window()) {
-    keys_->Attach(browser);
+    keys_->Attach(browser, alloy);
   }
   page_bridge_->BeforeFirstNavigation(
       browser, [this, browser, run = run_.Watch()] {

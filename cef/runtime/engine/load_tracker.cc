@@ -32,6 +32,10 @@ constexpr char kTitleScript[] = R"((() => {
   document.addEventListener('DOMContentLoaded', report);
 })();)";
 
+// What a browser window shows once its page's renderer has died: nothing,
+// and no way to anywhere else.
+constexpr char kCrashedPageUrl[] = "about:blank";
+
 // Loader ids of reported errors kept at most, so that a page that fails
 // forever does not grow the set without end.
 constexpr size_t kReportedErrorsKept = 4096;
@@ -149,6 +153,14 @@ void LoadTracker::OnFrameNavigated(CefRefPtr<BrowserImpl> browser,
       ForgetPlaceholderHistory(browser);
     }
   }
+  if (frame_id == browser->target_id() && crashed_.count(browser_id)) {
+    if (ShowsCrashedPage(browser) &&
+        JsonString(frame, "url") == kCrashedPageUrl) {
+      browser->Send("Page.resetNavigationHistory");
+    } else {
+      crashed_.erase(browser_id);  // the client loaded a page again
+    }
+  }
 }
 
 void LoadTracker::OnFrameStoppedLoading(CefRefPtr<BrowserImpl> browser,
@@ -163,7 +175,8 @@ void LoadTracker::OnFrameStoppedLoading(CefRefPtr<BrowserImpl> browser,
     }
   }
   if (!committed(browser->GetIdentifier()) || failed_frames_.count(frame_id) ||
-      browser->state() != BrowserImpl::State::kOpen) {
+      browser->state() != BrowserImpl::State::kOpen ||
+      ShowsCrashedPage(browser)) {
     return;
   }
   auto frame = browser->FindFrame(frame_id);
@@ -254,7 +267,8 @@ void LoadTracker::ForgetPlaceholderHistory(CefRefPtr<BrowserImpl> browser) {
 
 void LoadTracker::ReportTitle(CefRefPtr<BrowserImpl> browser,
                               const std::string& title) {
-  if (browser->state() != BrowserImpl::State::kOpen) {
+  if (browser->state() != BrowserImpl::State::kOpen ||
+      ShowsCrashedPage(browser)) {
     return;
   }
   auto& last = last_titles_[browser->GetIdentifier()];
@@ -281,7 +295,8 @@ void LoadTracker::ReportLoadError(CefRefPtr<BrowserImpl> browser,
     reported_load_errors_.clear();
   }
   failed_frames_.insert(frame_id);
-  if (browser->state() != BrowserImpl::State::kOpen) {
+  if (browser->state() != BrowserImpl::State::kOpen ||
+      ShowsCrashedPage(browser)) {
     return;
   }
   auto frame = browser->FindFrame(frame_id);
@@ -334,7 +349,16 @@ void LoadTracker::Navigate(CefRefPtr<BrowserImpl> browser,
                 });
 }
 
+bool LoadTracker::MarkCrashed(CefRefPtr<BrowserImpl> browser) {
+  return crashed_.insert(browser->GetIdentifier()).second;
+}
+
+void LoadTracker::ShowCrashedPage(CefRefPtr<BrowserImpl> browser) {
+  browser->Send("Page.navigate", {{"url", kCrashedPageUrl}});
+}
+
 void LoadTracker::Forget(int browser_id) {
+  crashed_.erase(browser_id);
   history_forgotten_.erase(browser_id);
   committed_browsers_.erase(browser_id);
   navigation_started_.erase(browser_id);

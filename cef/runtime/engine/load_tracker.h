@@ -40,6 +40,14 @@ class LoadTracker {
   // Loads the browser's initial URL: its first navigation of ours.
   void StartFirstNavigation(CefRefPtr<BrowserImpl> browser);
 
+  // The browser's renderer has died: true the first time, until the client
+  // loads a page again.
+  bool MarkCrashed(CefRefPtr<BrowserImpl> browser);
+  // Chromium's crash page has links and a reload button: the window shows
+  // an empty page instead, with no history to go back to, and the client
+  // hears nothing of it until it loads a page again.
+  void ShowCrashedPage(CefRefPtr<BrowserImpl> browser);
+
   // The browser has closed: its bookkeeping goes.
   void Forget(int browser_id);
 
@@ -73,6 +81,10 @@ class LoadTracker {
   bool committed(int browser_id) const {
     return committed_browsers_.count(browser_id) > 0;
   }
+  // The window of `browser` shows the empty page of a crashed renderer.
+  bool ShowsCrashedPage(CefRefPtr<BrowserImpl> browser) const {
+    return !browser->windowless() && crashed_.count(browser->GetIdentifier());
+  }
 
   BrowserRegistry& registry_;
   RunWatch run_;
@@ -86,6 +98,8 @@ class LoadTracker {
   std::set<int> navigation_started_;
   std::set<int> committed_browsers_;
   std::map<int, std::string> first_loaders_;
+  // Browsers whose renderer died, until the client loads a page again.
+  std::set<int> crashed_;
   // Browsers whose placeholder history has been dropped after a load.
   std::set<int> history_forgotten_;
 };

@@ -44,16 +44,16 @@ std::string PageBridge::ScriptFor(int browser_id) {
   }
   auto it = browser_options_.find(browser_id);
   if (it != browser_options_.end()) {
-    options.block_browser_shortcuts = it->second.first;
+    options.block_history_buttons = it->second.first;
     options.suppress_context_menu = it->second.second;
   }
   return BridgeScript(options);
 }
 
 void PageBridge::SetBrowserOptions(CefRefPtr<BrowserImpl> browser,
-                                   bool block_browser_shortcuts,
+                                   bool block_history_buttons,
                                    bool suppress_context_menu) {
-  browser_options_[browser->GetIdentifier()] = {block_browser_shortcuts,
+  browser_options_[browser->GetIdentifier()] = {block_history_buttons,
                                                 suppress_context_menu};
 }
 
@@ -431,6 +431,15 @@ bool PageBridge::EvaluateInFrame(CefRefPtr<BrowserImpl> browser,
   }
   EvaluateIn(newest, code);
   return true;
+}
+
+void PageBridge::EvaluateInEveryFrame(CefRefPtr<BrowserImpl> browser,
+                                      const std::string& code) {
+  for (const auto& [id, info] : contexts_) {
+    if (info.browser_id == browser->GetIdentifier()) {
+      EvaluateIn(id, code);
+    }
+  }
 }
 
 void PageBridge::EvaluateIn(int context_id, const std::string& expression) {

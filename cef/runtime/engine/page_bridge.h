@@ -87,6 +87,11 @@ class PageBridge {
                        const std::string& frame_id,
                        const std::string& code);
 
+  // Runs `code` in the main world of every frame of `browser` whose
+  // document is known, out-of-process iframes included.
+  void EvaluateInEveryFrame(CefRefPtr<BrowserImpl> browser,
+                            const std::string& code);
+
   // CefSettings.uncaught_exception_stack_size: above 0, the helper's
   // OnUncaughtException hears of the pages' uncaught exceptions.
   void set_uncaught_exception_stack_size(int size) {
@@ -95,7 +100,7 @@ class PageBridge {
 
   // What the bridge script of `browser`'s sessions does besides the bridge.
   void SetBrowserOptions(CefRefPtr<BrowserImpl> browser,
-                         bool block_browser_shortcuts,
+                         bool block_history_buttons,
                          bool suppress_context_menu);
 
  private:

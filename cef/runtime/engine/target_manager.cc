@@ -47,12 +47,14 @@ CefRefPtr<CefLifeSpanHandler> LifeSpan(CefRefPtr<BrowserImpl> browser) {
 TargetManager::TargetManager(std::shared_ptr<DevToolsClient> devtools,
                              BrowserRegistry& registry,
                              PageBridge& page_bridge,
+                             LoadTracker& loads,
                              CloseSequencer& close,
                              RunWatch run,
                              Delegate delegate)
     : devtools_(std::move(devtools)),
       registry_(registry),
       page_bridge_(page_bridge),
+      loads_(loads),
       close_(close),
       run_(std::move(run)),
       delegate_(std::move(delegate)) {}
@@ -305,14 +307,21 @@ void TargetManager::Forget(int browser_id) {
 void TargetManager::OnTargetCrashed(const json& params) {
   CefRefPtr<BrowserImpl> browser =
       registry_.ForTarget(JsonString(params, "targetId"));
-  if (!browser || browser->state() != BrowserImpl::State::kOpen) {
+  if (!browser || browser->state() != BrowserImpl::State::kOpen ||
+      !loads_.MarkCrashed(browser)) {
     return;
   }
+  const std::string status = JsonString(params, "status");
+  LOG(INFO) << "The renderer of browser " << browser->GetIdentifier()
+            << " ended: " << status;
   auto client = browser->client();
   if (auto handler = client ? client->GetRequestHandler() : nullptr) {
-    handler->OnRenderProcessTerminated(
-        browser.get(), TerminationStatusFor(JsonString(params, "status")),
-        params.value("errorCode", 0), JsonString(params, "status"));
+    handler->OnRenderProcessTerminated(browser.get(),
+                                       TerminationStatusFor(status),
+                                       params.value("errorCode", 0), status);
+  }
+  if (!browser->windowless() && browser->state() == BrowserImpl::State::kOpen) {
+    loads_.ShowCrashedPage(browser);
   }
 }
 

@@ -21,6 +21,7 @@ namespace runtime::engine {
 
 class BrowserRegistry;
 class CloseSequencer;
+class LoadTracker;
 class PageBridge;
 
 // The life of page targets and their sessions: attaching a browser to its
@@ -44,6 +45,7 @@ class TargetManager {
   TargetManager(std::shared_ptr<DevToolsClient> devtools,
                 BrowserRegistry& registry,
                 PageBridge& page_bridge,
+                LoadTracker& loads,
                 CloseSequencer& close,
                 RunWatch run,
                 Delegate delegate);
@@ -90,6 +92,7 @@ class TargetManager {
   std::shared_ptr<DevToolsClient> devtools_;
   BrowserRegistry& registry_;
   PageBridge& page_bridge_;
+  LoadTracker& loads_;
   CloseSequencer& close_;
   RunWatch run_;
   Delegate delegate_;

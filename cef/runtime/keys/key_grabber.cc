@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -45,10 +46,15 @@ constexpr KeySym kNonTypingKeysyms[] = {
     XK_Super_R,     XK_Tab,
 };
 
+// Every Caps Lock / Num Lock combination, for grabs that must hold
+// whatever lock is on.
+constexpr unsigned int kLockVariants[] = {0, LockMask, Mod2Mask,
+                                          LockMask | Mod2Mask};
+
 struct PendingDecision {
   std::mutex mutex;
   std::condition_variable answered;
-  std::optional<bool> swallow;
+  std::optional<KeyGrabber::Verdict> verdict;
 };
 
 }  // namespace
@@ -90,8 +96,6 @@ class KeyGrabber::Impl {
   }
 
  private:
-  enum class Verdict { kLetThrough, kSwallow };
-
   void Grab() {
     XUngrabKey(display_, AnyKey, AnyModifier, window_);
 
@@ -116,6 +120,16 @@ class KeyGrabber::Impl {
         if (!(mods & kShortcutModifiers)) {
           XGrabKey(display_, keycode, mods, window_, False, GrabModeAsync,
                    GrabModeSync);
+        }
+      }
+    }
+
+    // The extra keys with exactly their modifiers.
+    for (const KeyGrab& grab : options_.extra_grabs) {
+      for (KeyCode keycode : KeycodesOf(grab.keysym)) {
+        for (unsigned int lock : kLockVariants) {
+          XGrabKey(display_, keycode, grab.x_state | lock, window_, False,
+                   GrabModeAsync, GrabModeSync);
         }
       }
     }
@@ -186,7 +200,7 @@ class KeyGrabber::Impl {
         OnKeyPress(event);
         break;
       case KeyRelease:
-        OnKeyRelease(event.xkey);
+        OnKeyRelease(event);
         break;
       case MappingNotify:
         XRefreshKeyboardMapping(&event.xmapping);
@@ -201,76 +215,126 @@ class KeyGrabber::Impl {
   }
 
   // Every KeyPress that reaches this connection froze the keyboard: either
-  // it activated one of the passive grabs, or it came while a swallowed key
-  // holds the grab in SyncKeyboard mode.
+  // it activated one of the passive grabs, or it came while a key that was
+  // not let through holds the grab in SyncKeyboard mode.
   void OnKeyPress(XEvent& event) {
     const XKeyEvent& key = event.xkey;
-    const bool repeat = grab_active_ && swallowed_held_.count(key.keycode) > 0;
+    const bool holding = grab_active_;
+    const bool repeat = holding && held_.count(key.keycode) > 0;
     if (!grab_active_) {
       grab_active_ = true;
       grab_keycode_ = key.keycode;
-      swallowed_held_.clear();
+      held_.clear();
     }
-    if (Decide(event, repeat) == Verdict::kSwallow) {
-      swallowed_held_.insert(key.keycode);
-      // Keep the grab and see the next key event frozen as well.
-      XAllowEvents(display_, SyncKeyboard, key.time);
-    } else {
-      // Ends the grab and hands the key on as if it had never been grabbed.
-      XAllowEvents(display_, ReplayKeyboard, key.time);
-      grab_active_ = false;
-      swallowed_held_.clear();
+    GrabbedKey grabbed = Describe(event, repeat);
+    Verdict verdict = Decide(grabbed);
+    if (verdict == Verdict::kLetThrough && holding) {
+      // Replaying would end the hold: the held key's release would reach
+      // the window.
+      verdict = Verdict::kRedirect;
+    }
+    switch (verdict) {
+      case Verdict::kLetThrough:
+        // Ends the grab and hands the key on as if it had never been
+        // grabbed.
+        XAllowEvents(display_, ReplayKeyboard, key.time);
+        grab_active_ = false;
+        held_.clear();
+        break;
+      case Verdict::kSwallow:
+      case Verdict::kRedirect: {
+        const bool redirect = verdict == Verdict::kRedirect;
+        held_[key.keycode] = redirect;
+        if (redirect) {
+          Forward(grabbed.events.front(), grabbed.keysym, key.keycode);
+        }
+        // Keep the grab and see the next key event frozen as well.
+        XAllowEvents(display_, SyncKeyboard, key.time);
+        break;
+      }
     }
     XFlush(display_);
   }
 
-  // Releases only reach this connection while a swallowed key holds the grab.
-  void OnKeyRelease(const XKeyEvent& key) {
+  // Releases only reach this connection while the grab holds the keyboard.
+  void OnKeyRelease(XEvent& event) {
+    const XKeyEvent& key = event.xkey;
     if (!grab_active_) {
       XAllowEvents(display_, AsyncKeyboard, key.time);
-    } else if (key.keycode == grab_keycode_) {
-      // The grab ends with this release, which is eaten.
+      XFlush(display_);
+      return;
+    }
+    auto held = held_.find(key.keycode);
+    // A key pressed before the hold (a modifier let go first, say) reached
+    // the page on its press: its release goes there too.
+    const bool redirect = held == held_.end() || held->second;
+    if (held != held_.end()) {
+      held_.erase(held);
+    }
+    if (redirect) {
+      XKeyInput input;
+      input.press = false;
+      input.state = key.state;
+      input.keycode = key.keycode;
+      input.keysym = LookupKeysym(key);
+      Forward(KeyEventsFromX(input).front(), input.keysym, key.keycode);
+    }
+    if (key.keycode == grab_keycode_) {
+      // X ends the grab with the release of the key that started it.
       grab_active_ = false;
-      swallowed_held_.clear();
+      held_.clear();
       XAllowEvents(display_, AsyncKeyboard, key.time);
-    } else if (swallowed_held_.erase(key.keycode) > 0) {
-      XAllowEvents(display_, SyncKeyboard, key.time);
     } else {
-      // Another key (a modifier released first, say) goes to the window.
-      grab_active_ = false;
-      swallowed_held_.clear();
-      XAllowEvents(display_, ReplayKeyboard, key.time);
+      XAllowEvents(display_, SyncKeyboard, key.time);
     }
     XFlush(display_);
   }
 
-  Verdict Decide(const XEvent& event, bool repeat) {
-    if (!filter_) {
-      return Verdict::kLetThrough;
+  void Forward(const CefKeyEvent& event, XKeysym keysym, unsigned int keycode) {
+    if (options_.redirect) {
+      RedirectedKey redirected;
+      redirected.event = event;
+      redirected.keysym = keysym;
+      redirected.keycode = keycode;
+      options_.redirect(redirected);
     }
-    const XKeyEvent& key = event.xkey;
-    XKeyInput input;
-    input.press = true;
-    input.state = key.state;
-    input.keycode = key.keycode;
-    input.is_repeat = repeat;
+  }
+
+  XKeysym LookupKeysym(const XKeyEvent& key) {
     KeySym keysym = NoSymbol;
     unsigned int consumed = 0;
     if (!XkbLookupKeySym(display_, static_cast<KeyCode>(key.keycode), key.state,
                          &consumed, &keysym)) {
       keysym = XLookupKeysym(const_cast<XKeyEvent*>(&key), 0);
     }
-    input.keysym = keysym;
+    return keysym;
+  }
 
+  GrabbedKey Describe(const XEvent& event, bool repeat) {
+    const XKeyEvent& key = event.xkey;
+    XKeyInput input;
+    input.press = true;
+    input.state = key.state;
+    input.keycode = key.keycode;
+    input.is_repeat = repeat;
+    input.keysym = LookupKeysym(key);
     GrabbedKey grabbed;
     grabbed.events = KeyEventsFromX(input);
     grabbed.native = std::make_shared<const XEvent>(event);
+    grabbed.keysym = input.keysym;
+    grabbed.keycode = key.keycode;
+    return grabbed;
+  }
 
+  Verdict Decide(const GrabbedKey& grabbed) {
+    if (!filter_) {
+      return Verdict::kLetThrough;
+    }
     auto pending = std::make_shared<PendingDecision>();
-    Answer answer = [pending](bool swallow) {
+    Answer answer = [pending](Verdict verdict) {
       std::lock_guard<std::mutex> lock(pending->mutex);
-      if (!pending->swallow) {
-        pending->swallow = swallow;
+      if (!pending->verdict) {
+        pending->verdict = verdict;
         pending->answered.notify_all();
       }
     };
@@ -278,7 +342,7 @@ class KeyGrabber::Impl {
 
     const auto deadline = std::chrono::steady_clock::now() + options_.deadline;
     std::unique_lock<std::mutex> lock(pending->mutex);
-    while (!pending->swallow && !stop_) {
+    while (!pending->verdict && !stop_) {
       const auto now = std::chrono::steady_clock::now();
       if (now >= deadline) {
         break;
@@ -288,8 +352,8 @@ class KeyGrabber::Impl {
           lock, std::min<std::chrono::steady_clock::duration>(
                     deadline - now, std::chrono::milliseconds(20)));
     }
-    if (pending->swallow) {
-      return *pending->swallow ? Verdict::kSwallow : Verdict::kLetThrough;
+    if (pending->verdict) {
+      return *pending->verdict;
     }
     if (stop_) {
       return Verdict::kLetThrough;
@@ -312,7 +376,9 @@ class KeyGrabber::Impl {
   // Grab state, touched by the grabber's thread only.
   bool grab_active_ = false;
   unsigned int grab_keycode_ = 0;
-  std::set<unsigned int> swallowed_held_;
+  // Keys pressed during the hold and not let through, with whether they
+  // were redirected.
+  std::map<unsigned int, bool> held_;
 };
 
 KeyGrabber::KeyGrabber(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}

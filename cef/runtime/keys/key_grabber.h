@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "include/internal/cef_types_wrappers.h"
+#include "runtime/keys/x_keysym_conversion.h"
 
 union _XEvent;
 
@@ -21,6 +22,25 @@ struct GrabbedKey {
   std::vector<CefKeyEvent> events;
   // The X KeyPress itself (an XEvent), for OnPreKeyEvent's os_event.
   std::shared_ptr<const _XEvent> native;
+  // The key's symbol at the event's shift level, and its X key code.
+  XKeysym keysym = 0;
+  unsigned int keycode = 0;
+};
+
+// A key to grab besides the shortcuts: the keysym with exactly these X
+// modifiers (ShiftMask, Mod5Mask, ...), every Caps Lock / Num Lock variant
+// included.
+struct KeyGrab {
+  XKeysym keysym;
+  unsigned int x_state;
+};
+
+// A key event taken from the window that the page must still get: the
+// runtime hands it over itself (KEYEVENT_RAWKEYDOWN or KEYEVENT_KEYUP).
+struct RedirectedKey {
+  CefKeyEvent event;
+  XKeysym keysym = 0;
+  unsigned int keycode = 0;
 };
 
 // Decides the keys that the browser's window would otherwise get unseen:
@@ -35,10 +55,17 @@ struct GrabbedKey {
 // deadline:
 //   - let through: the key is replayed and reaches the window as a real
 //     event (Chromium then acts on it as usual);
-//   - swallowed: the key reaches nobody; its release is eaten too. While it
-//     is held every other key goes to the filter as well, and whatever is let
-//     through (a modifier released first, for example) is replayed;
+//   - swallowed: the key reaches nobody; its release is eaten too;
+//   - redirected: the window does not get the key, the Redirect callback
+//     does (press and release), so that the page can be given it without
+//     the browser seeing it;
 //   - no answer by the deadline: swallowed, with a warning in the log.
+// While a key that was not let through is held, the grab holds the whole
+// keyboard: every further press goes to the filter too, and one that the
+// filter lets through is redirected instead (replaying it would end the
+// hold and let the held key's release escape). Releases during the hold are
+// eaten; those of redirected keys and of keys pressed before the hold (a
+// modifier let go first, say) go to the Redirect callback.
 // The release of a key that was let through is not shown to the filter.
 //
 // Typical use by the browser runtime, once the window's X id is known:
@@ -46,15 +73,22 @@ struct GrabbedKey {
 //   grabber_ = runtime::keys::KeyGrabber::Create(
 //       xid, runtime::keys::KeyGrabber::OnUIThread(
 //                [client, browser](const runtime::keys::GrabbedKey& key) {
-//                  // true swallows: OnPreKeyEvent for each event in turn.
+//                  // OnPreKeyEvent for each event in turn decides.
+//                  return runtime::keys::KeyGrabber::Verdict::kLetThrough;
 //                }));
 //
 // and `grabber_.reset()` before the window goes away or at shut-down.
 class KeyGrabber {
  public:
-  // Delivers the decision for one key: true swallows it. Call at most once,
-  // from any thread; calls after the deadline are ignored.
-  using Answer = std::function<void(bool swallow)>;
+  enum class Verdict { kLetThrough, kSwallow, kRedirect };
+
+  // Delivers the decision for one key. Call at most once, from any thread;
+  // calls after the deadline are ignored.
+  using Answer = std::function<void(Verdict verdict)>;
+
+  // Called on the grabber's thread, in order, for every redirected key
+  // event. It must not block.
+  using Redirect = std::function<void(const RedirectedKey& key)>;
 
   // Called on the grabber's thread for every grabbed key press. It must not
   // block: hand the key on (OnUIThread does that) and answer later.
@@ -65,6 +99,11 @@ class KeyGrabber {
     std::chrono::milliseconds deadline{300};
     // The X display to connect to; empty means $DISPLAY.
     std::string display;
+    // Keys to grab besides F1-F24, Print, ... and every key with Ctrl, Alt
+    // or Super.
+    std::vector<KeyGrab> extra_grabs;
+    // Receives the redirected key events; without it they are dropped.
+    Redirect redirect;
   };
 
   // Opens the grabber's connection and sets the grabs on `window` (an X
@@ -78,8 +117,9 @@ class KeyGrabber {
                                             Filter filter);
 
   // A Filter that runs `decide` on CEF's UI thread (CefPostTask(TID_UI)) and
-  // answers with its result. `decide` returns true to swallow the key.
-  static Filter OnUIThread(std::function<bool(const GrabbedKey& key)> decide);
+  // answers with its result.
+  static Filter OnUIThread(
+      std::function<Verdict(const GrabbedKey& key)> decide);
 
   // Releases the grabs and a frozen keyboard, stops the thread and closes the
   // connection. A decision still pending is dropped (the key is let through).

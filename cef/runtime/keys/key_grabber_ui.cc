@@ -10,15 +10,17 @@ namespace runtime::keys {
 
 // static
 KeyGrabber::Filter KeyGrabber::OnUIThread(
-    std::function<bool(const GrabbedKey& key)> decide) {
-  auto shared_decide = std::make_shared<std::function<bool(const GrabbedKey&)>>(
-      std::move(decide));
+    std::function<Verdict(const GrabbedKey& key)> decide) {
+  auto shared_decide =
+      std::make_shared<std::function<Verdict(const GrabbedKey&)>>(
+          std::move(decide));
   return [shared_decide](const GrabbedKey& key, Answer answer) {
     const bool posted = PostFunction(TID_UI, [shared_decide, key, answer] {
       answer((*shared_decide)(key));
     });
     if (!posted) {
-      answer(false);  // no UI thread (shutting down): let the key through
+      // No UI thread (shutting down): let the key through.
+      answer(Verdict::kLetThrough);
     }
   };
 }

@@ -1,0 +1,17 @@
+#ifndef CEF_RUNTIME_ENGINE_PROFILE_PREFS_H_
+#define CEF_RUNTIME_ENGINE_PROFILE_PREFS_H_
+
+#include <string>
+
+namespace runtime::engine {
+
+// Sets, in the preferences of Chromium's profile under `user_data_dir`,
+// what an embedder without a print handler or a download handler gets:
+// printing switched off (no print preview, no system dialog) and no
+// download prompt. Other preferences are kept; a file that is not JSON is
+// replaced. False when the file cannot be written.
+bool WriteProfilePreferences(const std::string& user_data_dir);
+
+}  // namespace runtime::engine
+
+#endif  // CEF_RUNTIME_ENGINE_PROFILE_PREFS_H_
