@@ -7,7 +7,6 @@
 #include "include/cef_browser_process_handler.h"
 #include "include/cef_command_line.h"
 #include "include/cef_render_process_handler.h"
-#include "include/cef_resource_bundle_handler.h"
 #include "include/cef_scheme.h"
 
 class CefApp;
@@ -50,13 +49,6 @@ class CefApp : public virtual CefBaseRefCounted {
   virtual void OnBeforeCommandLineProcessing(
       const CefString& process_type,
       CefRefPtr<CefCommandLine> command_line) {}
-
-  virtual void OnRegisterCustomSchemes(
-      CefRawPtr<CefSchemeRegistrar> registrar) {}
-
-  virtual CefRefPtr<CefResourceBundleHandler> GetResourceBundleHandler() {
-    return nullptr;
-  }
 
   virtual CefRefPtr<CefBrowserProcessHandler> GetBrowserProcessHandler() {
     return nullptr;

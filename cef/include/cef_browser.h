@@ -106,61 +106,14 @@ class CefBrowserHost : public virtual CefBaseRefCounted {
   virtual double GetZoomLevel() = 0;
   virtual void SetZoomLevel(double zoomLevel) = 0;
 
-  virtual void StartDownload(const CefString& url) = 0;
-  virtual void Print() = 0;
-
-  virtual void Find(const CefString& searchText,
-                    bool forward,
-                    bool matchCase,
-                    bool findNext) = 0;
-  virtual void StopFinding(bool clearSelection) = 0;
-
   // Opens the developer tools of this browser in a window of their own.
   virtual void ShowDevTools(const CefWindowInfo& windowInfo,
                             CefRefPtr<CefClient> client,
                             const CefBrowserSettings& settings,
                             const CefPoint& inspect_element_at) = 0;
-  virtual void CloseDevTools() = 0;
-  virtual bool HasDevTools() = 0;
-
-  // Sends a DevTools protocol message (JSON); true when it was sent.
-  virtual bool SendDevToolsMessage(const void* message,
-                                   size_t message_size) = 0;
-  virtual int ExecuteDevToolsMethod(int message_id,
-                                    const CefString& method,
-                                    CefRefPtr<CefDictionaryValue> params) = 0;
-
-  virtual void ReplaceMisspelling(const CefString& word) = 0;
-  virtual void AddWordToDictionary(const CefString& word) = 0;
-
   virtual bool IsWindowRenderingDisabled() = 0;
   virtual void WasResized() = 0;
-  virtual void WasHidden(bool hidden) = 0;
-  virtual void NotifyScreenInfoChanged() = 0;
-  virtual void Invalidate(PaintElementType type) = 0;
-  virtual void SendExternalBeginFrame() = 0;
-
-  virtual void SendKeyEvent(const CefKeyEvent& event) = 0;
-  virtual void SendMouseClickEvent(const CefMouseEvent& event,
-                                   MouseButtonType type,
-                                   bool mouseUp,
-                                   int clickCount) = 0;
-  virtual void SendMouseMoveEvent(const CefMouseEvent& event,
-                                  bool mouseLeave) = 0;
-  virtual void SendMouseWheelEvent(const CefMouseEvent& event,
-                                   int deltaX,
-                                   int deltaY) = 0;
-  virtual void SendCaptureLostEvent() = 0;
-  virtual void NotifyMoveOrResizeStarted() = 0;
-
-  virtual int GetWindowlessFrameRate() = 0;
-  virtual void SetWindowlessFrameRate(int frame_rate) = 0;
-
-  virtual void SetAudioMuted(bool mute) = 0;
-  virtual bool IsAudioMuted() = 0;
-
   virtual bool IsFullscreen() = 0;
-  virtual void ExitFullscreen(bool will_cause_resize) = 0;
 
   virtual cef_runtime_style_t GetRuntimeStyle() = 0;
 };

@@ -12,16 +12,8 @@
 // Called on the browser process's UI thread unless noted.
 class CefBrowserProcessHandler : public virtual CefBaseRefCounted {
  public:
-  virtual void OnRegisterCustomPreferences(
-      cef_preferences_type_t type,
-      CefRawPtr<CefPreferenceRegistrar> registrar) {}
-
   // The runtime is ready: browsers may be created.
   virtual void OnContextInitialized() {}
-
-  // Before a child process starts; |command_line| may be changed.
-  virtual void OnBeforeChildProcessLaunch(
-      CefRefPtr<CefCommandLine> command_line) {}
 
   // Another start of the program with the same cache folder was made. True
   // when the application handled it; false opens the default window.
@@ -30,9 +22,6 @@ class CefBrowserProcessHandler : public virtual CefBaseRefCounted {
       const CefString& current_directory) {
     return false;
   }
-
-  // With an external message pump: schedule CefDoMessageLoopWork.
-  virtual void OnScheduleMessagePumpWork(int64_t delay_ms) {}
 
   virtual CefRefPtr<CefClient> GetDefaultClient() { return nullptr; }
 

@@ -37,17 +37,6 @@ class CefContextMenuHandler : public virtual CefBaseRefCounted {
                               CefRefPtr<CefRunContextMenuCallback> callback) {
     return false;
   }
-
-  virtual bool OnContextMenuCommand(CefRefPtr<CefBrowser> browser,
-                                    CefRefPtr<CefFrame> frame,
-                                    CefRefPtr<CefContextMenuParams> params,
-                                    int command_id,
-                                    EventFlags event_flags) {
-    return false;
-  }
-
-  virtual void OnContextMenuDismissed(CefRefPtr<CefBrowser> browser,
-                                      CefRefPtr<CefFrame> frame) {}
 };
 
 // Where and on what the context menu was opened.

@@ -54,6 +54,8 @@ class CefFrame : public virtual CefBaseRefCounted {
   // Renderer process only.
   virtual CefRefPtr<CefV8Context> GetV8Context() = 0;
 
+  // A request that counts as coming from this frame and its browser. Browser
+  // process only: in the renderer process it returns null.
   virtual CefRefPtr<CefURLRequest> CreateURLRequest(
       CefRefPtr<CefRequest> request,
       CefRefPtr<CefURLRequestClient> client) = 0;

@@ -17,13 +17,6 @@ class CefKeyboardHandler : public virtual CefBaseRefCounted {
                              bool* is_keyboard_shortcut) {
     return false;
   }
-
-  // After the page has seen a key event it did not handle.
-  virtual bool OnKeyEvent(CefRefPtr<CefBrowser> browser,
-                          const CefKeyEvent& event,
-                          CefEventHandle os_event) {
-    return false;
-  }
 };
 
 #endif  // CEF_INCLUDE_CEF_KEYBOARD_HANDLER_H_

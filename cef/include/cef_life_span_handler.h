@@ -31,18 +31,6 @@ class CefLifeSpanHandler : public virtual CefBaseRefCounted {
     return false;
   }
 
-  // A popup allowed by OnBeforePopup was not created after all.
-  virtual void OnBeforePopupAborted(CefRefPtr<CefBrowser> browser,
-                                    int popup_id) {}
-
-  // The developer tools window of |browser| is about to be created.
-  virtual void OnBeforeDevToolsPopup(CefRefPtr<CefBrowser> browser,
-                                     CefWindowInfo& windowInfo,
-                                     CefRefPtr<CefClient>& client,
-                                     CefBrowserSettings& settings,
-                                     CefRefPtr<CefDictionaryValue>& extra_info,
-                                     bool* use_default_window) {}
-
   // The browser exists.
   virtual void OnAfterCreated(CefRefPtr<CefBrowser> browser) {}
 

@@ -34,11 +34,6 @@ class CefRenderHandler : public virtual CefBaseRefCounted {
     return false;
   }
 
-  virtual void OnPopupShow(CefRefPtr<CefBrowser> browser, bool show) {}
-
-  virtual void OnPopupSize(CefRefPtr<CefBrowser> browser, const CefRect& rect) {
-  }
-
   // A painted frame: BGRA pixels, |width| * |height| * 4 bytes.
   virtual void OnPaint(CefRefPtr<CefBrowser> browser,
                        PaintElementType type,
@@ -46,17 +41,6 @@ class CefRenderHandler : public virtual CefBaseRefCounted {
                        const void* buffer,
                        int width,
                        int height) = 0;
-
-  virtual void OnScrollOffsetChanged(CefRefPtr<CefBrowser> browser,
-                                     double x,
-                                     double y) {}
-
-  virtual void OnTextSelectionChanged(CefRefPtr<CefBrowser> browser,
-                                      const CefString& selected_text,
-                                      const CefRange& selected_range) {}
-
-  virtual void OnVirtualKeyboardRequested(CefRefPtr<CefBrowser> browser,
-                                          cef_text_input_mode_t input_mode) {}
 };
 
 #endif  // CEF_INCLUDE_CEF_RENDER_HANDLER_H_

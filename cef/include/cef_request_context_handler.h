@@ -13,9 +13,6 @@ class CefRequestContext;
 
 class CefRequestContextHandler : public virtual CefBaseRefCounted {
  public:
-  virtual void OnRequestContextInitialized(
-      CefRefPtr<CefRequestContext> request_context) {}
-
   // Called on the IO thread.
   virtual CefRefPtr<CefResourceRequestHandler> GetResourceRequestHandler(
       CefRefPtr<CefBrowser> browser,

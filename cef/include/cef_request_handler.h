@@ -27,15 +27,6 @@ class CefRequestHandler : public virtual CefBaseRefCounted {
     return false;
   }
 
-  // A navigation that would open a new tab or window; true cancels it.
-  virtual bool OnOpenURLFromTab(CefRefPtr<CefBrowser> browser,
-                                CefRefPtr<CefFrame> frame,
-                                const CefString& target_url,
-                                WindowOpenDisposition target_disposition,
-                                bool user_gesture) {
-    return false;
-  }
-
   // The handler for one resource request (IO thread); null for the
   // default handling.
   virtual CefRefPtr<CefResourceRequestHandler> GetResourceRequestHandler(
@@ -62,24 +53,11 @@ class CefRequestHandler : public virtual CefBaseRefCounted {
     return false;
   }
 
-  // A certificate error; true when |callback| will be called.
-  virtual bool OnCertificateError(CefRefPtr<CefBrowser> browser,
-                                  cef_errorcode_t cert_error,
-                                  const CefString& request_url,
-                                  CefRefPtr<CefSSLInfo> ssl_info,
-                                  CefRefPtr<CefCallback> callback) {
-    return false;
-  }
-
-  virtual void OnRenderViewReady(CefRefPtr<CefBrowser> browser) {}
-
   // The browser's render process ended unexpectedly.
   virtual void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser,
                                          TerminationStatus status,
                                          int error_code,
                                          const CefString& error_string) {}
-
-  virtual void OnDocumentAvailableInMainFrame(CefRefPtr<CefBrowser> browser) {}
 };
 
 #endif  // CEF_INCLUDE_CEF_REQUEST_HANDLER_H_

@@ -13,16 +13,14 @@ windows as before, the window still full screen over the whole screen, and
 a screenshot in which the screen shows that one colour and nothing else.
 The run ends with "N passed, N failed"."""
 
-import argparse
 import os
 import re
 import subprocess
 import sys
-import traceback
 
+import kiosk_e2e
 import xdesk
-from kiosk_e2e import Checks
-from kiosk_run import KioskError, KioskRun
+from kiosk_run import KioskError
 
 COVER_RGB = (0, 170, 119)
 # Lays a flat cover over the page. A click on it runs `action` (an
@@ -313,50 +311,8 @@ CASES = {
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--keep", action="store_true")
-    parser.add_argument("cases", nargs="+", choices=sorted(CASES) + ["all"])
-    args = parser.parse_args()
-    names = sorted(CASES) if "all" in args.cases else args.cases
-
-    missing = xdesk.missing_tools()
-    for tool in ["convert"]:
-        if subprocess.run(["which", tool], capture_output=True).returncode:
-            missing.append(tool)
-    if not os.environ.get("DISPLAY"):
-        missing.append("DISPLAY")
-    if missing:
-        print("FAIL: missing: %s" % ", ".join(missing))
-        print("0 passed, 1 failed")
-        return 1
-
-    passed = failed = 0
-    for name in names:
-        print("case %s" % name)
-        c = Checks(name)
-        run = None
-        try:
-            run = KioskRun(args.program)
-            CASES[name](run, c)
-        except (KioskError, OSError, subprocess.SubprocessError) as error:
-            c.check("the case runs to its end", False, str(error))
-        except Exception:  # noqa: BLE001 - report and go on with the next
-            c.check("the case runs to its end", False, traceback.format_exc())
-        finally:
-            if run is not None:
-                keep = args.keep or c.failed > 0
-                if c.failed:
-                    xdesk.screenshot(os.path.join(run.root, "failure.png"))
-                    print("  run folder kept: %s" % run.root)
-                    print("  --- kiosk log (last lines) ---")
-                    for line in run.log().splitlines()[-30:]:
-                        print("  | " + line)
-                run.cleanup(keep=keep)
-        passed += c.passed
-        failed += c.failed
-    print("%d passed, %d failed" % (passed, failed))
-    return 0 if failed == 0 else 1
+    return kiosk_e2e.main({name: (case, {}) for name, case in CASES.items()},
+                          __doc__, tools=("convert",))
 
 
 if __name__ == "__main__":

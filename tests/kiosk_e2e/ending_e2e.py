@@ -9,17 +9,14 @@ running kiosk-linux. The real program on the display that DISPLAY names
 Prints its checks and ends with "N passed, N failed"; exits non-zero when a
 check failed. A missing tool is a failure."""
 
-import argparse
 import os
 import signal
-import subprocess
 import sys
-import traceback
 
+import kiosk_e2e
 import xdesk
-from kiosk_e2e import (BLANKED, CUSTOM_GSETTINGS, VERSION, Checks,
-                       gsettings_values, ok)
-from kiosk_run import KioskError, KioskRun
+from kiosk_e2e import (BLANKED, CUSTOM_GSETTINGS, VERSION, gsettings_values,
+                       ok)
 
 SAVED_KEYBINDINGS = "saved-keybindings"
 # Generous: restoring 30 settings runs 30 gsettings children, and the
@@ -144,48 +141,10 @@ CASES = {
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--keep", action="store_true",
-                        help="keep the run folders")
-    parser.add_argument("cases", nargs="+", choices=sorted(CASES))
-    args = parser.parse_args()
-
-    missing = xdesk.missing_tools()
-    if subprocess.run(["which", "gsettings"], capture_output=True).returncode:
-        missing.append("gsettings")
-    if not os.environ.get("DISPLAY"):
-        missing.append("DISPLAY")
-    if missing:
-        print("FAIL: missing: %s" % ", ".join(missing))
-        print("0 passed, 1 failed")
-        return 1
-
-    passed = failed = 0
-    for name in args.cases:
-        print("case %s" % name)
-        c = Checks(name)
-        run = None
-        try:
-            run = KioskRun(args.program, gsettings=CUSTOM_GSETTINGS)
-            CASES[name](run, c)
-        except (KioskError, OSError, subprocess.SubprocessError) as error:
-            c.check("the case runs to its end", False, str(error))
-        except Exception:  # noqa: BLE001 - report and go on with the next
-            c.check("the case runs to its end", False, traceback.format_exc())
-        finally:
-            if run is not None:
-                keep = args.keep or c.failed > 0
-                if c.failed:
-                    print("  run folder kept: %s" % run.root)
-                    print("  --- kiosk log (last lines) ---")
-                    for line in run.log().splitlines()[-40:]:
-                        print("  | " + line)
-                run.cleanup(keep=keep)
-        passed += c.passed
-        failed += c.failed
-    print("%d passed, %d failed" % (passed, failed))
-    return 0 if failed == 0 else 1
+    options = {"gsettings": CUSTOM_GSETTINGS}
+    return kiosk_e2e.main(
+        {name: (case, options) for name, case in CASES.items()}, __doc__,
+        tools=("gsettings",))
 
 
 if __name__ == "__main__":

@@ -12,6 +12,7 @@ all checks and exits non-zero when one failed. A missing tool fails."""
 import argparse
 import json
 import os
+import shutil
 import subprocess
 import sys
 import threading
@@ -58,6 +59,46 @@ class Checks:
     def equal(self, name, actual, expected):
         return self.check(name, actual == expected,
                           "(got %r, expected %r)" % (actual, expected))
+
+
+def missing_requirements(*tools):
+    """What a run needs and this machine lacks: the X tools, |tools| and a
+    display."""
+    missing = xdesk.missing_tools()
+    missing += [tool for tool in tools if shutil.which(tool) is None]
+    if not os.environ.get("DISPLAY"):
+        missing.append("DISPLAY")
+    return missing
+
+
+def report_missing(missing):
+    """Reports |missing| as a failure; the exit code."""
+    print("FAIL: missing: %s" % ", ".join(missing))
+    print("0 passed, 1 failed")
+    return 1
+
+
+def run_checked(c, make_run, body, keep=False):
+    """Calls |body| with the run that |make_run| makes. An error counts as
+    a failed check of |c|; after a failure the run folder is kept with a
+    screenshot, and the end of the program's log is printed."""
+    run = None
+    try:
+        run = make_run()
+        body(run)
+    except (KioskError, OSError, subprocess.SubprocessError) as error:
+        c.check("the run goes to its end", False, str(error))
+    except Exception:  # noqa: BLE001 - reported as a failed check
+        c.check("the run goes to its end", False, traceback.format_exc())
+    finally:
+        if run is not None:
+            if c.failed:
+                xdesk.screenshot(os.path.join(run.root, "failure.png"))
+                print("  run folder kept: %s" % run.root)
+                print("  --- program log (last lines) ---")
+                for line in run.log().splitlines()[-40:]:
+                    print("  | " + line)
+            run.cleanup(keep=keep or c.failed > 0)
 
 
 def ok(reply, text):
@@ -309,7 +350,36 @@ def case_commands(run, c):
             "e2e-key\",\"value" not in log)
 
 
-class MonitorServer:
+class QuietHandler(BaseHTTPRequestHandler):
+    """A request handler that logs nothing and answers with whole bodies."""
+
+    def log_message(self, *args):
+        pass
+
+    def send_body(self, data, content_type, headers=()):
+        self.send_response(200)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(data)))
+        for name, value in dict(headers).items():
+            self.send_header(name, value)
+        self.end_headers()
+        self.wfile.write(data)
+
+
+class LoopbackServer:
+    """An HTTP server on a free loopback port that answers in its own
+    thread with |handler|; |url| has no final slash."""
+
+    def __init__(self, handler):
+        self.httpd = ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.url = "http://127.0.0.1:%d" % self.httpd.server_address[1]
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def stop(self):
+        self.httpd.shutdown()
+
+
+class MonitorServer(LoopbackServer):
     """A stand-in for the test monitor: records what it is sent."""
 
     def __init__(self):
@@ -317,10 +387,7 @@ class MonitorServer:
         self.lock = threading.Lock()
         server = self
 
-        class Handler(BaseHTTPRequestHandler):
-            def log_message(self, *args):
-                pass
-
+        class Handler(QuietHandler):
             def do_POST(self):
                 length = int(self.headers.get("Content-Length") or 0)
                 body = self.rfile.read(length).decode("utf-8", "replace")
@@ -338,19 +405,9 @@ class MonitorServer:
                     return
                 with server.lock:
                     body = server.posts[-1]["body"] if server.posts else ""
-                data = body.encode()
-                self.send_response(200)
-                self.send_header("Content-Type", "text/plain")
-                self.send_header("Content-Length", str(len(data)))
-                self.end_headers()
-                self.wfile.write(data)
+                self.send_body(body.encode(), "text/plain")
 
-        self.httpd = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.url = "http://127.0.0.1:%d" % self.httpd.server_address[1]
-        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
-
-    def stop(self):
-        self.httpd.shutdown()
+        super().__init__(Handler)
 
 
 def case_test_monitor(run, c):
@@ -631,8 +688,11 @@ CASES = {
 }
 
 
-def main(cases=None, description=None):
-    """Runs the named cases of |cases| (this file's own by default)."""
+def main(cases=None, description=None, tools=("gsettings", "xmessage"),
+         make_run=KioskRun):
+    """Runs the named cases of |cases| (this file's own by default), each
+    a (function, options) pair whose run is make_run(program, **options);
+    |tools| are the programs the cases need besides the X tools."""
     cases = cases or CASES
     parser = argparse.ArgumentParser(
         description=(description or __doc__).split("\n\n")[0])
@@ -643,40 +703,17 @@ def main(cases=None, description=None):
     args = parser.parse_args()
     names = sorted(cases) if "all" in args.cases else args.cases
 
-    passed = failed = 0
-    missing = xdesk.missing_tools()
-    for tool in ["gsettings", "xmessage"]:
-        if subprocess.run(["which", tool], capture_output=True).returncode:
-            missing.append(tool)
-    if not os.environ.get("DISPLAY"):
-        missing.append("DISPLAY")
+    missing = missing_requirements(*tools)
     if missing:
-        print("FAIL: missing: %s" % ", ".join(missing))
-        print("0 passed, 1 failed")
-        return 1
+        return report_missing(missing)
 
+    passed = failed = 0
     for name in names:
         function, options = cases[name]
         print("case %s" % name)
         c = Checks(name)
-        run = None
-        try:
-            run = KioskRun(args.program, **options)
-            function(run, c)
-        except (KioskError, OSError, subprocess.SubprocessError) as error:
-            c.check("the case runs to its end", False, str(error))
-        except Exception:  # noqa: BLE001 - report and go on with the next
-            c.check("the case runs to its end", False, traceback.format_exc())
-        finally:
-            if run is not None:
-                keep = args.keep or c.failed > 0
-                if c.failed:
-                    xdesk.screenshot(os.path.join(run.root, "failure.png"))
-                    print("  run folder kept: %s" % run.root)
-                    print("  --- kiosk log (last lines) ---")
-                    for line in run.log().splitlines()[-40:]:
-                        print("  | " + line)
-                run.cleanup(keep=keep)
+        run_checked(c, lambda: make_run(args.program, **options),
+                    lambda run: function(run, c), keep=args.keep)
         passed += c.passed
         failed += c.failed
     print("%d passed, %d failed" % (passed, failed))

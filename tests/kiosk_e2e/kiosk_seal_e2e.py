@@ -7,7 +7,6 @@ up, printing and downloads do nothing, and a crashed page offers no way out.
 
   kiosk_seal_e2e.py --program build/.../kiosk-linux CASE [CASE...]"""
 
-import argparse
 import collections
 import json
 import os
@@ -16,13 +15,12 @@ import subprocess
 import sys
 import threading
 import time
-import traceback
 import uuid
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 import xdesk
-from kiosk_e2e import Checks, in_window
-from kiosk_run import KioskError, KioskRun, HERE
+import kiosk_e2e
+from kiosk_e2e import LoopbackServer, QuietHandler, in_window
+from kiosk_run import KioskRun, HERE
 
 FRAME_PAGE = os.path.join(HERE, "pages", "frame.html")
 STUDENT_PAGE = os.path.join(HERE, "pages", "student.html")
@@ -245,7 +243,7 @@ def case_accelerators_page(run, c):
     accelerators_on_page(run, c, "test page")
 
 
-class PageServer:
+class PageServer(LoopbackServer):
     """Serves the frame page on the loopback address, an image that never
     finishes loading, and a download."""
 
@@ -256,18 +254,15 @@ class PageServer:
             frame = f.read()
         self.release = threading.Event()
 
-        class Handler(BaseHTTPRequestHandler):
-            def log_message(self, *args):
-                pass
-
+        class Handler(QuietHandler):
             def do_GET(self):
                 path = self.path.split("?")[0]
                 if path == "/frame.html":
-                    self.reply(frame, "text/html")
+                    self.send_body(frame, "text/html")
                 elif path == "/attachment":
-                    self.reply(server.marker.encode(), "text/plain",
-                               {"Content-Disposition":
-                                'attachment; filename="answers.txt"'})
+                    self.send_body(server.marker.encode(), "text/plain",
+                                   {"Content-Disposition":
+                                    'attachment; filename="answers.txt"'})
                 elif path == "/stall":
                     # An image that never comes: its page loads on.
                     self.send_response(200)
@@ -279,23 +274,11 @@ class PageServer:
                     self.send_response(404)
                     self.end_headers()
 
-            def reply(self, body, mime, headers=()):
-                self.send_response(200)
-                self.send_header("Content-Type", mime)
-                self.send_header("Content-Length", str(len(body)))
-                for name, value in dict(headers).items():
-                    self.send_header(name, value)
-                self.end_headers()
-                self.wfile.write(body)
-
-        self.httpd = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.httpd.daemon_threads = True
-        self.url = "http://127.0.0.1:%d" % self.httpd.server_address[1]
-        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+        super().__init__(Handler)
 
     def stop(self):
         self.release.set()
-        self.httpd.shutdown()
+        super().stop()
 
 
 def add_frame(run, c, url, store):
@@ -605,52 +588,8 @@ def make_run(program, frame_page=False, test_page_as_error_page=False,
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--keep", action="store_true",
-                        help="keep the run folders")
-    parser.add_argument("cases", nargs="+", choices=sorted(CASES) + ["all"])
-    args = parser.parse_args()
-    names = sorted(CASES) if "all" in args.cases else args.cases
-
-    missing = xdesk.missing_tools()
-    for tool in ("identify", "gsettings"):
-        if subprocess.run(["which", tool], capture_output=True).returncode:
-            missing.append(tool)
-    if not os.environ.get("DISPLAY"):
-        missing.append("DISPLAY")
-    if missing:
-        print("FAIL: missing: %s" % ", ".join(missing))
-        print("0 passed, 1 failed")
-        return 1
-
-    passed = failed = 0
-    for name in names:
-        function, options = CASES[name]
-        print("case %s" % name)
-        c = Checks(name)
-        run = None
-        try:
-            run = make_run(args.program, **options)
-            function(run, c)
-        except (KioskError, OSError, subprocess.SubprocessError) as error:
-            c.check("the case runs to its end", False, str(error))
-        except Exception:  # noqa: BLE001 - report and go on with the next
-            c.check("the case runs to its end", False, traceback.format_exc())
-        finally:
-            if run is not None:
-                keep = args.keep or c.failed > 0
-                if c.failed:
-                    xdesk.screenshot(os.path.join(run.root, "failure.png"))
-                    print("  run folder kept: %s" % run.root)
-                    print("  --- kiosk log (last lines) ---")
-                    for line in run.log().splitlines()[-40:]:
-                        print("  | " + line)
-                run.cleanup(keep=keep)
-        passed += c.passed
-        failed += c.failed
-    print("%d passed, %d failed" % (passed, failed))
-    return 0 if failed == 0 else 1
+    return kiosk_e2e.main(CASES, __doc__, tools=("identify", "gsettings"),
+                          make_run=make_run)
 
 
 if __name__ == "__main__":

@@ -11,13 +11,11 @@ import json
 import os
 import signal
 import sys
-import threading
 import time
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 import xdesk
 import kiosk_e2e
-from kiosk_e2e import MonitorServer, ok
+from kiosk_e2e import LoopbackServer, MonitorServer, QuietHandler, ok
 
 # Page queries from the test page are answered by the kiosk origin's rules;
 # the checks below ask for the kiosk's version, which every accepted
@@ -247,7 +245,7 @@ QUERIES_JS = r"""
 """
 
 
-class CrossOriginServer:
+class CrossOriginServer(LoopbackServer):
     """Serves the probe page and the worker files on another origin (the
     loopback address)."""
 
@@ -255,10 +253,7 @@ class CrossOriginServer:
                                   "workers.html": WORKERS_PAGE})
 
     def __init__(self):
-        class Handler(BaseHTTPRequestHandler):
-            def log_message(self, *args):
-                pass
-
+        class Handler(QuietHandler):
             def do_GET(self):
                 name = self.path.split("?")[0].lstrip("/")
                 text = CrossOriginServer.FILES.get(name)
@@ -266,20 +261,10 @@ class CrossOriginServer:
                     self.send_response(404)
                     self.end_headers()
                     return
-                data = text.encode()
-                self.send_response(200)
-                self.send_header("Content-Type", "text/javascript"
-                                 if name.endswith(".js") else "text/html")
-                self.send_header("Content-Length", str(len(data)))
-                self.end_headers()
-                self.wfile.write(data)
+                self.send_body(text.encode(), "text/javascript"
+                               if name.endswith(".js") else "text/html")
 
-        self.httpd = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.url = "http://127.0.0.1:%d" % self.httpd.server_address[1]
-        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
-
-    def stop(self):
-        self.httpd.shutdown()
+        super().__init__(Handler)
 
 
 def write_files(run, files):

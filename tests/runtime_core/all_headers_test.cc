@@ -37,7 +37,6 @@ namespace {
 class FullClient : public CefClient,
                    public CefContextMenuHandler,
                    public CefDisplayHandler,
-                   public CefFocusHandler,
                    public CefKeyboardHandler,
                    public CefLifeSpanHandler,
                    public CefLoadHandler,

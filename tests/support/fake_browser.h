@@ -123,47 +123,15 @@ class FakeBrowserHost : public CefBrowserHost {
     zoom_level_ = level;
     set_levels_.push_back(level);
   }
-  void StartDownload(const CefString&) override {}
-  void Print() override {}
-  void Find(const CefString&, bool, bool, bool) override {}
-  void StopFinding(bool) override {}
   void ShowDevTools(const CefWindowInfo&,
                     CefRefPtr<CefClient>,
                     const CefBrowserSettings&,
                     const CefPoint&) override {
     ++devtools_requests_;
   }
-  void CloseDevTools() override {}
-  bool HasDevTools() override { return devtools_requests_ > 0; }
-  bool SendDevToolsMessage(const void*, size_t) override { return false; }
-  int ExecuteDevToolsMethod(int,
-                            const CefString&,
-                            CefRefPtr<CefDictionaryValue>) override {
-    return 0;
-  }
-  void ReplaceMisspelling(const CefString&) override {}
-  void AddWordToDictionary(const CefString&) override {}
   bool IsWindowRenderingDisabled() override { return false; }
   void WasResized() override {}
-  void WasHidden(bool) override {}
-  void NotifyScreenInfoChanged() override {}
-  void Invalidate(PaintElementType) override {}
-  void SendExternalBeginFrame() override {}
-  void SendKeyEvent(const CefKeyEvent&) override {}
-  void SendMouseClickEvent(const CefMouseEvent&,
-                           MouseButtonType,
-                           bool,
-                           int) override {}
-  void SendMouseMoveEvent(const CefMouseEvent&, bool) override {}
-  void SendMouseWheelEvent(const CefMouseEvent&, int, int) override {}
-  void SendCaptureLostEvent() override {}
-  void NotifyMoveOrResizeStarted() override {}
-  int GetWindowlessFrameRate() override { return 30; }
-  void SetWindowlessFrameRate(int) override {}
-  void SetAudioMuted(bool) override {}
-  bool IsAudioMuted() override { return false; }
   bool IsFullscreen() override { return false; }
-  void ExitFullscreen(bool) override {}
   cef_runtime_style_t GetRuntimeStyle() override {
     return CEF_RUNTIME_STYLE_ALLOY;
   }

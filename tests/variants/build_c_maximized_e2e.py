@@ -10,21 +10,18 @@ real program on the display that DISPLAY names (tests/support/with-x).
 Prints its checks and ends with "N passed, N failed"; exits non-zero when a
 check failed. A missing tool is a failure."""
 
-import argparse
 import os
-import shutil
-import subprocess
 import sys
 import time
-import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "kiosk_e2e"))
 
 import xdesk  # noqa: E402
-from kiosk_e2e import MAXIMIZED, Checks  # noqa: E402
-from kiosk_run import KioskError  # noqa: E402
-from variant_e2e import COLUMNS, VariantRun  # noqa: E402
+from kiosk_e2e import (MAXIMIZED, Checks,  # noqa: E402
+                       missing_requirements, report_missing, run_checked)
+from variant_e2e import (COLUMNS, VariantRun,  # noqa: E402
+                         parse_arguments, unreachable_start)
 
 
 def check_maximized(run, c):
@@ -45,52 +42,19 @@ def check_maximized(run, c):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--origin", required=True,
-                        help="the kiosk web origin, with its final slash")
-    parser.add_argument("--startup-url", required=True,
-                        help="the program's start URL")
-    parser.add_argument("--keep", action="store_true",
-                        help="keep the run folder")
-    args = parser.parse_args()
+    args = parse_arguments(__doc__)
 
-    missing = xdesk.missing_tools()
-    if shutil.which("gsettings") is None:
-        missing.append("gsettings")
-    if not os.environ.get("DISPLAY"):
-        missing.append("DISPLAY")
+    missing = missing_requirements("gsettings")
     if missing:
-        print("FAIL: missing: %s" % ", ".join(missing))
-        print("0 passed, 1 failed")
-        return 1
+        return report_missing(missing)
 
-    # The start host is made unreachable, so the program shows its error
-    # page, which the run's resource folder answers with the test page.
-    program_args = ["--start-maximized"]
-    if not args.startup_url.startswith(args.origin):
-        host = args.startup_url.split("/")[2]
-        program_args.append("--host-resolver-rules=MAP %s ~NOTFOUND" % host)
+    program_args = ["--start-maximized"] + unreachable_start(args)[0]
 
     name = os.path.basename(args.program)
     c = Checks(name)
-    run = None
-    try:
-        run = VariantRun(args.program, COLUMNS[name].data_folder, program_args)
-        check_maximized(run, c)
-    except (KioskError, OSError, subprocess.SubprocessError) as error:
-        c.check("the run goes to its end", False, str(error))
-    except Exception:  # noqa: BLE001 - reported as a failed check
-        c.check("the run goes to its end", False, traceback.format_exc())
-    finally:
-        if run is not None:
-            keep = args.keep or c.failed > 0
-            if c.failed:
-                xdesk.screenshot(os.path.join(run.root, "failure.png"))
-                print("  run folder kept: %s" % run.root)
-                for line in run.log().splitlines()[-40:]:
-                    print("  | " + line)
-            run.cleanup(keep=keep)
+    run_checked(c, lambda: VariantRun(args.program, COLUMNS[name].data_folder,
+                                      program_args),
+                lambda run: check_maximized(run, c), keep=args.keep)
     print("%d passed, %d failed" % (c.passed, c.failed))
     return 0 if c.failed == 0 else 1
 

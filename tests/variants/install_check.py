@@ -24,7 +24,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "kiosk_e2e"))
 
 import xdesk  # noqa: E402
-from kiosk_e2e import Checks  # noqa: E402
+from kiosk_e2e import (Checks, missing_requirements,  # noqa: E402
+                       report_missing)
 
 PROGRAMS = ("kiosk-linux", "kiosk-build-a", "kiosk-build-b", "kiosk-build-c")
 RESOURCE_PAGES = ("error.html", "testmonitor_shell.html")
@@ -108,13 +109,9 @@ def main():
     parser.add_argument("--resources", required=True)
     args = parser.parse_args()
 
-    missing = xdesk.missing_tools()
-    if not os.environ.get("DISPLAY"):
-        missing.append("DISPLAY")
+    missing = missing_requirements()
     if missing:
-        print("FAIL: missing: %s" % ", ".join(missing))
-        print("0 passed, 1 failed")
-        return 1
+        return report_missing(missing)
 
     c = Checks("install")
     sandbox = tempfile.mkdtemp(prefix="kiosk-install-")

@@ -26,7 +26,6 @@ import shutil
 import subprocess
 import sys
 import time
-import traceback
 import urllib.error
 import urllib.request
 
@@ -34,7 +33,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "kiosk_e2e"))
 
 import xdesk  # noqa: E402
-from kiosk_e2e import Checks, failure, in_window, ok  # noqa: E402
+from kiosk_e2e import (Checks, failure, in_window,  # noqa: E402
+                       missing_requirements, ok, run_checked)
 from kiosk_run import TEST_PAGE, KioskError, KioskRun  # noqa: E402
 
 FAKE_BIN = os.path.join(HERE, "fake_bin")
@@ -454,8 +454,11 @@ def run_column(run, column, startup_url, expected_url, c):
     check_close(run, column, c)
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+def parse_arguments(description):
+    """The command line of a program's run: the program, its web origin and
+    start URL, and whether to keep the run folder."""
+    parser = argparse.ArgumentParser(
+        description=description.split("\n\n")[0])
     parser.add_argument("--program", required=True)
     parser.add_argument("--origin", required=True,
                         help="the kiosk web origin, with its final slash")
@@ -463,50 +466,41 @@ def main():
                         help="the program's start URL")
     parser.add_argument("--keep", action="store_true",
                         help="keep the run folder")
-    args = parser.parse_args()
+    return parser.parse_args()
+
+
+def unreachable_start(args):
+    """The switches that make a start URL outside the kiosk origin
+    unreachable, so that the program shows its error page (which the run's
+    resource folder answers with the test page), and the URL the program
+    then shows."""
+    if args.startup_url.startswith(args.origin):
+        return [], args.startup_url
+    host = args.startup_url.split("/")[2]
+    return (["--host-resolver-rules=MAP %s ~NOTFOUND" % host],
+            args.origin + "error.html")
+
+
+def main():
+    args = parse_arguments(__doc__)
 
     name = os.path.basename(args.program)
     column = COLUMNS.get(name)
-    missing = xdesk.missing_tools()
-    for tool in ("gsettings", "xmessage"):
-        if shutil.which(tool) is None:
-            missing.append(tool)
-    if not os.environ.get("DISPLAY"):
-        missing.append("DISPLAY")
+    missing = missing_requirements("gsettings", "xmessage")
     if column is None or missing:
         print("FAIL: %s" % ("missing: " + ", ".join(missing) if missing else
                             "no settings column for " + name))
         print("0 passed, 1 failed")
         return 1
 
-    program_args = []
-    if args.startup_url.startswith(args.origin):
-        expected_url = args.startup_url
-    else:
-        host = args.startup_url.split("/")[2]
-        program_args.append("--host-resolver-rules=MAP %s ~NOTFOUND" % host)
-        expected_url = args.origin + "error.html"
+    program_args, expected_url = unreachable_start(args)
 
     print("program %s" % name)
     c = Checks(name)
-    run = None
-    try:
-        run = VariantRun(args.program, column.data_folder, program_args)
-        run_column(run, column, args.startup_url, expected_url, c)
-    except (KioskError, OSError, subprocess.SubprocessError) as error:
-        c.check("the run goes to its end", False, str(error))
-    except Exception:  # noqa: BLE001 - reported as a failed check
-        c.check("the run goes to its end", False, traceback.format_exc())
-    finally:
-        if run is not None:
-            keep = args.keep or c.failed > 0
-            if c.failed:
-                xdesk.screenshot(os.path.join(run.root, "failure.png"))
-                print("  run folder kept: %s" % run.root)
-                print("  --- program log (last lines) ---")
-                for line in run.log().splitlines()[-40:]:
-                    print("  | " + line)
-            run.cleanup(keep=keep)
+    run_checked(c, lambda: VariantRun(args.program, column.data_folder,
+                                      program_args),
+                lambda run: run_column(run, column, args.startup_url,
+                                       expected_url, c), keep=args.keep)
     print("%d passed, %d failed" % (c.passed, c.failed))
     return 0 if c.failed == 0 else 1
 

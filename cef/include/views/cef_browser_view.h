@@ -24,7 +24,6 @@ class CefBrowserView : public CefView {
 
   // Null until the browser exists.
   virtual CefRefPtr<CefBrowser> GetBrowser() = 0;
-  virtual void SetPreferAccelerators(bool prefer_accelerators) = 0;
   virtual cef_runtime_style_t GetRuntimeStyle() = 0;
 };
 

@@ -27,13 +27,6 @@ class CefBrowserViewDelegate : public CefViewDelegate {
     return this;
   }
 
-  virtual bool OnPopupBrowserViewCreated(
-      CefRefPtr<CefBrowserView> browser_view,
-      CefRefPtr<CefBrowserView> popup_browser_view,
-      bool is_devtools) {
-    return false;
-  }
-
   virtual ChromeToolbarType GetChromeToolbarType(
       CefRefPtr<CefBrowserView> browser_view) {
     return CEF_CTT_NONE;
@@ -41,11 +34,6 @@ class CefBrowserViewDelegate : public CefViewDelegate {
 
   virtual bool UseFramelessWindowForPictureInPicture(
       CefRefPtr<CefBrowserView> browser_view) {
-    return false;
-  }
-
-  virtual bool OnGestureCommand(CefRefPtr<CefBrowserView> browser_view,
-                                cef_gesture_command_t gesture_command) {
     return false;
   }
 

@@ -14,7 +14,6 @@ class CefPanel : public CefView {
   virtual void Layout() = 0;
   virtual void AddChildView(CefRefPtr<CefView> view) = 0;
   virtual void AddChildViewAt(CefRefPtr<CefView> view, int index) = 0;
-  virtual void ReorderChildView(CefRefPtr<CefView> view, int index) = 0;
   virtual void RemoveChildView(CefRefPtr<CefView> view) = 0;
   virtual void RemoveAllChildViews() = 0;
   virtual size_t GetChildViewCount() = 0;

@@ -54,14 +54,6 @@ class CefView : public virtual CefBaseRefCounted {
   virtual void RequestFocus() = 0;
   virtual void SetBackgroundColor(cef_color_t color) = 0;
   virtual cef_color_t GetBackgroundColor() = 0;
-  virtual cef_color_t GetThemeColor(int color_id) = 0;
-  virtual bool ConvertPointToScreen(CefPoint& point) = 0;
-  virtual bool ConvertPointFromScreen(CefPoint& point) = 0;
-  virtual bool ConvertPointToWindow(CefPoint& point) = 0;
-  virtual bool ConvertPointFromWindow(CefPoint& point) = 0;
-  virtual bool ConvertPointToView(CefRefPtr<CefView> view, CefPoint& point) = 0;
-  virtual bool ConvertPointFromView(CefRefPtr<CefView> view,
-                                    CefPoint& point) = 0;
 };
 
 #endif  // CEF_INCLUDE_VIEWS_CEF_VIEW_H_

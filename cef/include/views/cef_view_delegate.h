@@ -17,18 +17,6 @@ class CefViewDelegate : public virtual CefBaseRefCounted {
   virtual int GetHeightForWidth(CefRefPtr<CefView> view, int width) {
     return 0;
   }
-  virtual void OnParentViewChanged(CefRefPtr<CefView> view,
-                                   bool added,
-                                   CefRefPtr<CefView> parent) {}
-  virtual void OnChildViewChanged(CefRefPtr<CefView> view,
-                                  bool added,
-                                  CefRefPtr<CefView> child) {}
-  virtual void OnWindowChanged(CefRefPtr<CefView> view, bool added) {}
-  virtual void OnLayoutChanged(CefRefPtr<CefView> view,
-                               const CefRect& new_bounds) {}
-  virtual void OnFocus(CefRefPtr<CefView> view) {}
-  virtual void OnBlur(CefRefPtr<CefView> view) {}
-  virtual void OnThemeChanged(CefRefPtr<CefView> view) {}
 };
 
 // The class used in the default method bodies above.

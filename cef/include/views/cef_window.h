@@ -14,14 +14,10 @@ class CefWindow : public CefPanel {
       CefRefPtr<CefWindowDelegate> delegate);
 
   virtual void Show() = 0;
-  virtual void ShowAsBrowserModalDialog(
-      CefRefPtr<CefBrowserView> browser_view) = 0;
   virtual void Hide() = 0;
-  virtual void CenterWindow(const CefSize& size) = 0;
   virtual void Close() = 0;
   virtual bool IsClosed() = 0;
   virtual void Activate() = 0;
-  virtual void Deactivate() = 0;
   virtual bool IsActive() = 0;
   virtual void BringToTop() = 0;
   virtual void SetAlwaysOnTop(bool on_top) = 0;
@@ -36,24 +32,8 @@ class CefWindow : public CefPanel {
   virtual CefRefPtr<CefView> GetFocusedView() = 0;
   virtual void SetTitle(const CefString& title) = 0;
   virtual CefString GetTitle() = 0;
-  virtual void CancelMenu() = 0;
   virtual CefRect GetClientAreaBoundsInScreen() = 0;
   virtual CefWindowHandle GetWindowHandle() = 0;
-  virtual void SendKeyPress(int key_code, uint32_t event_flags) = 0;
-  virtual void SendMouseMove(int screen_x, int screen_y) = 0;
-  virtual void SendMouseEvents(cef_mouse_button_type_t button,
-                               bool mouse_down,
-                               bool mouse_up) = 0;
-  virtual void SetAccelerator(int command_id,
-                              int key_code,
-                              bool shift_pressed,
-                              bool ctrl_pressed,
-                              bool alt_pressed,
-                              bool high_priority) = 0;
-  virtual void RemoveAccelerator(int command_id) = 0;
-  virtual void RemoveAllAccelerators() = 0;
-  virtual void SetThemeColor(int color_id, cef_color_t color) = 0;
-  virtual void ThemeChanged() = 0;
   virtual cef_runtime_style_t GetRuntimeStyle() = 0;
 };
 

@@ -53,15 +53,6 @@ class CefWindowDelegate : public CefPanelDelegate {
   // The window is gone; release every reference to it here.
   virtual void OnWindowDestroyed(CefRefPtr<CefWindow> window) {}
 
-  virtual void OnWindowActivationChanged(CefRefPtr<CefWindow> window,
-                                         bool active) {}
-
-  virtual void OnWindowBoundsChanged(CefRefPtr<CefWindow> window,
-                                     const CefRect& new_bounds) {}
-
-  virtual void OnWindowFullscreenTransition(CefRefPtr<CefWindow> window,
-                                            bool is_completed) {}
-
   virtual CefRefPtr<CefWindow> GetParentWindow(CefRefPtr<CefWindow> window,
                                                bool* is_menu,
                                                bool* can_activate_menu) {
@@ -96,24 +87,10 @@ class CefWindowDelegate : public CefPanelDelegate {
     return STATE_DEFAULT;
   }
 
-  virtual bool CanResize(CefRefPtr<CefWindow> window) { return true; }
-  virtual bool CanMaximize(CefRefPtr<CefWindow> window) { return true; }
   virtual bool CanMinimize(CefRefPtr<CefWindow> window) { return true; }
 
   // Whether the window may close (asked when the user closes it).
   virtual bool CanClose(CefRefPtr<CefWindow> window) { return true; }
-
-  virtual bool OnAccelerator(CefRefPtr<CefWindow> window, int command_id) {
-    return false;
-  }
-
-  virtual bool OnKeyEvent(CefRefPtr<CefWindow> window,
-                          const CefKeyEvent& event) {
-    return false;
-  }
-
-  virtual void OnThemeColorsChanged(CefRefPtr<CefWindow> window,
-                                    bool chrome_theme) {}
 
   virtual cef_runtime_style_t GetWindowRuntimeStyle() {
     return CEF_RUNTIME_STYLE_DEFAULT;

@@ -165,10 +165,6 @@ void BrowserHostImpl::ShowDevTools(const CefWindowInfo& /*windowInfo*/,
   });
 }
 
-bool BrowserHostImpl::HasDevTools() {
-  return false;
-}
-
 bool BrowserHostImpl::IsWindowRenderingDisabled() {
   return windowless_;
 }

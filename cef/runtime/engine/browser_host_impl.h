@@ -35,54 +35,13 @@ class BrowserHostImpl : public CefBrowserHost {
   double GetDefaultZoomLevel() override { return 0.0; }
   double GetZoomLevel() override;
   void SetZoomLevel(double zoomLevel) override;
-  void StartDownload(const CefString& /*url*/) override {}
-  void Print() override {}
-  void Find(const CefString& /*searchText*/,
-            bool /*forward*/,
-            bool /*matchCase*/,
-            bool /*findNext*/) override {}
-  void StopFinding(bool /*clearSelection*/) override {}
   void ShowDevTools(const CefWindowInfo& windowInfo,
                     CefRefPtr<CefClient> client,
                     const CefBrowserSettings& settings,
                     const CefPoint& inspect_element_at) override;
-  void CloseDevTools() override {}
-  bool HasDevTools() override;
-  bool SendDevToolsMessage(const void* /*message*/,
-                           size_t /*message_size*/) override {
-    return false;
-  }
-  int ExecuteDevToolsMethod(int /*message_id*/,
-                            const CefString& /*method*/,
-                            CefRefPtr<CefDictionaryValue> /*params*/) override {
-    return 0;
-  }
-  void ReplaceMisspelling(const CefString& /*word*/) override {}
-  void AddWordToDictionary(const CefString& /*word*/) override {}
   bool IsWindowRenderingDisabled() override;
   void WasResized() override;
-  void WasHidden(bool /*hidden*/) override {}
-  void NotifyScreenInfoChanged() override {}
-  void Invalidate(PaintElementType /*type*/) override {}
-  void SendExternalBeginFrame() override {}
-  void SendKeyEvent(const CefKeyEvent& /*event*/) override {}
-  void SendMouseClickEvent(const CefMouseEvent& /*event*/,
-                           MouseButtonType /*type*/,
-                           bool /*mouseUp*/,
-                           int /*clickCount*/) override {}
-  void SendMouseMoveEvent(const CefMouseEvent& /*event*/,
-                          bool /*mouseLeave*/) override {}
-  void SendMouseWheelEvent(const CefMouseEvent& /*event*/,
-                           int /*deltaX*/,
-                           int /*deltaY*/) override {}
-  void SendCaptureLostEvent() override {}
-  void NotifyMoveOrResizeStarted() override {}
-  int GetWindowlessFrameRate() override { return 30; }
-  void SetWindowlessFrameRate(int /*frame_rate*/) override {}
-  void SetAudioMuted(bool /*mute*/) override {}
-  bool IsAudioMuted() override { return false; }
   bool IsFullscreen() override;
-  void ExitFullscreen(bool /*will_cause_resize*/) override {}
   cef_runtime_style_t GetRuntimeStyle() override;
 
  private:

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "include/base/cef_logging.h"
+#include "runtime/core/hex.h"
 
 namespace runtime::engine {
 
@@ -12,19 +13,6 @@ namespace {
 constexpr std::string_view kReplacementEscape = "\\ufffd";
 constexpr std::string_view kReplacementBytes = "\xEF\xBF\xBD";
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
-}
-
 // The code unit of the "\uXXXX" escape at `at`, or -1.
 int EscapedUnit(std::string_view text, size_t at) {
   if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') {
@@ -32,7 +20,7 @@ int EscapedUnit(std::string_view text, size_t at) {
   }
   int unit = 0;
   for (size_t i = at + 2; i < at + 6; ++i) {
-    const int digit = HexValue(text[i]);
+    const int digit = core::HexValue(text[i]);
     if (digit < 0) {
       return -1;
     }

@@ -61,19 +61,6 @@ class ViewBase : public Interface {
   bool HasFocus() override { return false; }
   void SetBackgroundColor(cef_color_t color) override { background_ = color; }
   cef_color_t GetBackgroundColor() override { return background_; }
-  cef_color_t GetThemeColor(int /*color_id*/) override { return background_; }
-  bool ConvertPointToScreen(CefPoint& /*point*/) override { return false; }
-  bool ConvertPointFromScreen(CefPoint& /*point*/) override { return false; }
-  bool ConvertPointToWindow(CefPoint& /*point*/) override { return false; }
-  bool ConvertPointFromWindow(CefPoint& /*point*/) override { return false; }
-  bool ConvertPointToView(CefRefPtr<CefView> /*view*/,
-                          CefPoint& /*point*/) override {
-    return false;
-  }
-  bool ConvertPointFromView(CefRefPtr<CefView> /*view*/,
-                            CefPoint& /*point*/) override {
-    return false;
-  }
 
  private:
   int id_ = 0;

@@ -35,7 +35,6 @@ class BrowserViewImpl : public ViewBase<CefBrowserView> {
 
   // CefBrowserView:
   CefRefPtr<CefBrowser> GetBrowser() override;
-  void SetPreferAccelerators(bool /*prefer_accelerators*/) override {}
   cef_runtime_style_t GetRuntimeStyle() override;
 
   // CefView:
@@ -86,14 +85,10 @@ class WindowImpl : public ViewBase<CefWindow> {
 
   // CefWindow:
   void Show() override;
-  void ShowAsBrowserModalDialog(
-      CefRefPtr<CefBrowserView> /*browser_view*/) override {}
   void Hide() override;
-  void CenterWindow(const CefSize& /*size*/) override {}
   void Close() override;
   bool IsClosed() override { return closed_; }
   void Activate() override;
-  void Deactivate() override {}
   bool IsActive() override { return shown_ && !closed_; }
   void BringToTop() override { Activate(); }
   void SetAlwaysOnTop(bool on_top) override;
@@ -108,24 +103,8 @@ class WindowImpl : public ViewBase<CefWindow> {
   CefRefPtr<CefView> GetFocusedView() override;
   void SetTitle(const CefString& title) override;
   CefString GetTitle() override;
-  void CancelMenu() override {}
   CefRect GetClientAreaBoundsInScreen() override { return GetBounds(); }
   CefWindowHandle GetWindowHandle() override { return x_window_; }
-  void SendKeyPress(int /*key_code*/, uint32_t /*event_flags*/) override {}
-  void SendMouseMove(int /*screen_x*/, int /*screen_y*/) override {}
-  void SendMouseEvents(cef_mouse_button_type_t /*button*/,
-                       bool /*mouse_down*/,
-                       bool /*mouse_up*/) override {}
-  void SetAccelerator(int /*command_id*/,
-                      int /*key_code*/,
-                      bool /*shift_pressed*/,
-                      bool /*ctrl_pressed*/,
-                      bool /*alt_pressed*/,
-                      bool /*high_priority*/) override {}
-  void RemoveAccelerator(int /*command_id*/) override {}
-  void RemoveAllAccelerators() override {}
-  void SetThemeColor(int /*color_id*/, cef_color_t /*color*/) override {}
-  void ThemeChanged() override {}
   cef_runtime_style_t GetRuntimeStyle() override { return runtime_style_; }
 
   // CefPanel:
@@ -135,7 +114,6 @@ class WindowImpl : public ViewBase<CefWindow> {
   void AddChildViewAt(CefRefPtr<CefView> view, int /*index*/) override {
     AddChildView(view);
   }
-  void ReorderChildView(CefRefPtr<CefView> /*view*/, int /*index*/) override {}
   void RemoveChildView(CefRefPtr<CefView> view) override;
   void RemoveAllChildViews() override;
   size_t GetChildViewCount() override { return children_.size(); }

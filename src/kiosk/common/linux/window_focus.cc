@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "src/kiosk/common/linux/window_manager_message.h"
+
 namespace kiosk {
 
 namespace {
@@ -162,9 +164,10 @@ void WindowFocus::TakeBack(::Window window) {
     XSetInputFocus(display_, window, RevertToParent, CurrentTime);
   }
   XRaiseWindow(display_, window);
-  SendToWindowManager(window, active_window_, kSourcePager,
-                      static_cast<long>(time), 0);
-  SendToWindowManager(window, restack_window_, kSourcePager, None, Above);
+  SendWindowManagerMessage(display_, window, active_window_, kSourcePager,
+                           static_cast<long>(time), 0);
+  SendWindowManagerMessage(display_, window, restack_window_, kSourcePager,
+                           None, Above);
   XFlush(display_);
 }
 
@@ -184,23 +187,6 @@ void WindowFocus::TakeBack(::Window window) {
     time = event.xproperty.time;
   }
   return time;
-}
-
-void WindowFocus::SendToWindowManager(::Window window,
-                                      ::Atom message,
-                                      long data0,
-                                      long data1,
-                                      long data2) {
-  XEvent event = {};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = message;
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = data0;
-  event.xclient.data.l[1] = data1;
-  event.xclient.data.l[2] = data2;
-  XSendEvent(display_, root_, False,
-             SubstructureNotifyMask | SubstructureRedirectMask, &event);
 }
 
 }  // namespace kiosk

@@ -49,11 +49,6 @@ class WindowFocus {
  private:
   // The X server's current time, or CurrentTime when it cannot be read.
   ::Time ServerTime();
-  void SendToWindowManager(::Window window,
-                           ::Atom message,
-                           long data0,
-                           long data1,
-                           long data2);
 
   ::Display* const display_;
   const ::Window root_;

@@ -12,6 +12,7 @@
 #include "src/kiosk/common/kiosk_helper.h"
 #include "src/kiosk/common/linux/key_filter.h"
 #include "src/kiosk/common/linux/kiosk.h"
+#include "src/kiosk/common/linux/window_manager_message.h"
 
 namespace kiosk {
 
@@ -53,16 +54,9 @@ void MaximizeWindow(scoped_refptr<CefBrowser> browser) {
   const Atom max_horz =
       XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
 
-  XEvent event = {};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = wm_state;
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = kNetWmStateAdd;
-  event.xclient.data.l[1] = static_cast<long>(max_vert);
-  event.xclient.data.l[2] = static_cast<long>(max_horz);
-  XSendEvent(display, DefaultRootWindow(display), False,
-             SubstructureNotifyMask | SubstructureRedirectMask, &event);
+  SendWindowManagerMessage(display, window, wm_state, kNetWmStateAdd,
+                           static_cast<long>(max_vert),
+                           static_cast<long>(max_horz));
   // CEF's connection is dedicated to the kiosk: nothing else flushes it.
   XFlush(display);
 }
