@@ -1,7 +1,6 @@
 #include "runtime/engine/browser_host_impl.h"
 
 #include "runtime/engine/browser_impl.h"
-#include "runtime/engine/engine_context.h"
 #include "runtime/engine/task_util.h"
 
 namespace runtime::engine {
@@ -34,8 +33,8 @@ void BrowserHostImpl::CloseBrowser(bool force_close) {
     return;
   }
   RunOn(TID_UI, [b, force_close] {
-    if (Context* context = Context::Get()) {
-      context->CloseBrowser(b, force_close);
+    if (auto owner = b->owner()) {
+      owner->CloseBrowser(b, force_close);
     }
   });
 }
@@ -64,8 +63,8 @@ void BrowserHostImpl::SetFocus(bool focus) {
     return;
   }
   RunOn(TID_UI, [b] {
-    if (Context* context = Context::Get()) {
-      context->Focus(b);
+    if (auto owner = b->owner()) {
+      owner->Focus(b);
     }
   });
 }
@@ -80,8 +79,8 @@ CefWindowHandle BrowserHostImpl::GetOpenerWindowHandle() {
   if (!b || !b->opener_id()) {
     return kNullWindowHandle;
   }
-  Context* context = Context::Get();
-  auto opener = context ? context->FindBrowser(b->opener_id()) : nullptr;
+  auto owner = b->owner();
+  auto opener = owner ? owner->FindBrowser(b->opener_id()) : nullptr;
   return opener ? opener->x_window() : kNullWindowHandle;
 }
 
@@ -145,8 +144,8 @@ void BrowserHostImpl::SetZoomLevel(double zoomLevel) {
     return;
   }
   RunOn(TID_UI, [b, zoomLevel] {
-    if (Context* context = Context::Get()) {
-      context->SetZoomLevel(b, zoomLevel);
+    if (auto owner = b->owner()) {
+      owner->SetZoomLevel(b, zoomLevel);
     }
   });
 }
@@ -160,8 +159,8 @@ void BrowserHostImpl::ShowDevTools(const CefWindowInfo& /*windowInfo*/,
     return;
   }
   RunOn(TID_UI, [b] {
-    if (Context* context = Context::Get()) {
-      context->ShowDevTools(b);
+    if (auto owner = b->owner()) {
+      owner->ShowDevTools(b);
     }
   });
 }
@@ -176,19 +175,19 @@ void BrowserHostImpl::WasResized() {
     return;
   }
   RunOn(TID_UI, [b] {
-    if (Context* context = Context::Get()) {
-      context->UpdateViewRect(b);
+    if (auto owner = b->owner()) {
+      owner->UpdateViewRect(b);
     }
   });
 }
 
 bool BrowserHostImpl::IsFullscreen() {
   auto b = browser();
-  Context* context = Context::Get();
-  if (!b || !context || !b->x_window() || !CefCurrentlyOn(TID_UI)) {
+  if (!b || !b->x_window() || !CefCurrentlyOn(TID_UI)) {
     return false;
   }
-  return context->x().IsFullscreen(b->x_window());
+  auto owner = b->owner();
+  return owner && owner->IsFullscreen(b);
 }
 
 cef_runtime_style_t BrowserHostImpl::GetRuntimeStyle() {

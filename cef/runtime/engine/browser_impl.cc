@@ -3,7 +3,6 @@
 #include "include/base/cef_logging.h"
 #include "include/cef_urlrequest.h"
 #include "runtime/engine/browser_host_impl.h"
-#include "runtime/engine/engine_context.h"
 #include "runtime/engine/fetch_router.h"
 #include "runtime/engine/task_util.h"
 
@@ -165,12 +164,12 @@ void FrameImpl::LoadRequest(CefRefPtr<CefRequest> request) {
   }
   CefRefPtr<FrameImpl> self = this;
   const std::string frame_id = id_;
-  RunOn(TID_UI, [self, frame_id, url, request_override] {
-    Context* context = Context::Get();
-    if (!context) {
+  RunOn(TID_UI, [self, b, frame_id, url, request_override] {
+    auto owner = b ? b->owner() : nullptr;
+    if (!owner) {
       return;
     }
-    context->OverrideNextNavigation(frame_id, url, request_override);
+    owner->OverrideNextNavigation(frame_id, url, request_override);
     self->LoadURL(url);
   });
 }
@@ -206,9 +205,8 @@ void FrameImpl::ExecuteJavaScript(const CefString& code,
   // knows for it (in the frame's own session for out-of-process frames).
   std::string frame_id = id_;
   RunOn(TID_UI, [b, frame_id, source] {
-    Context* context = Context::Get();
-    if (!context || !context->page_bridge() ||
-        !context->page_bridge()->EvaluateInFrame(b, frame_id, source)) {
+    auto owner = b->owner();
+    if (!owner || !owner->EvaluateInFrame(b, frame_id, source)) {
       LOG(WARNING) << "ExecuteJavaScript: the frame has no script context";
     }
   });
@@ -254,9 +252,8 @@ void FrameImpl::SendProcessMessage(CefProcessId target_process,
   }
   std::string frame_id = id_;
   RunOn(TID_UI, [b, frame_id, message] {
-    Context* context = Context::Get();
-    if (context && context->page_bridge()) {
-      context->page_bridge()->SendProcessMessage(b, frame_id, message);
+    if (auto owner = b->owner()) {
+      owner->SendProcessMessage(b, frame_id, message);
     }
   });
 }
@@ -267,12 +264,14 @@ BrowserImpl::BrowserImpl(int id,
                          CefRefPtr<CefClient> client,
                          const std::string& url,
                          bool windowless,
-                         std::shared_ptr<DevToolsClient> devtools)
+                         std::shared_ptr<DevToolsClient> devtools,
+                         std::weak_ptr<BrowserOwner> owner)
     : id_(id),
       client_(client),
       initial_url_(url),
       windowless_(windowless),
       devtools_(std::move(devtools)),
+      owner_(std::move(owner)),
       runtime_style_(windowless ? CEF_RUNTIME_STYLE_ALLOY
                                 : CEF_RUNTIME_STYLE_CHROME) {
   host_ = new BrowserHostImpl(this);

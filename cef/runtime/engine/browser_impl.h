@@ -14,6 +14,7 @@
 #include "include/cef_client.h"
 #include "include/cef_frame.h"
 #include "include/cef_v8.h"
+#include "runtime/engine/browser_owner.h"
 #include "runtime/engine/devtools_client.h"
 
 namespace runtime::engine {
@@ -100,13 +101,16 @@ class BrowserImpl : public CefBrowser {
               CefRefPtr<CefClient> client,
               const std::string& url,
               bool windowless,
-              std::shared_ptr<DevToolsClient> devtools);
+              std::shared_ptr<DevToolsClient> devtools,
+              std::weak_ptr<BrowserOwner> owner = {});
   ~BrowserImpl() override;
 
   // --- Internal (UI thread unless noted) ---
   CefRefPtr<CefClient> client() const { return client_; }
   bool windowless() const { return windowless_; }
   const std::string& initial_url() const { return initial_url_; }
+  // The engine that runs the browser; null once it has stopped. Any thread.
+  std::shared_ptr<BrowserOwner> owner() const { return owner_.lock(); }
   State state();
   void set_state(State state);
   // Any thread.
@@ -182,6 +186,7 @@ class BrowserImpl : public CefBrowser {
   const std::string initial_url_;
   const bool windowless_;
   std::shared_ptr<DevToolsClient> devtools_;
+  const std::weak_ptr<BrowserOwner> owner_;
   BrowserViewImpl* view_ = nullptr;  // owned by the view's holders
   bool popup_ = false;
   int opener_id_ = 0;

@@ -11,7 +11,7 @@
 #include "include/cef_resource_request_handler.h"
 #include "runtime/core/base64.h"
 #include "runtime/engine/browser_impl.h"
-#include "runtime/engine/engine_context.h"
+#include "runtime/engine/browser_registry.h"
 #include "runtime/engine/net_errors.h"
 #include "runtime/engine/task_util.h"
 
@@ -420,9 +420,9 @@ void ResourceJob::Fail(int error_code) {
 
 }  // namespace
 
-FetchRouter::FetchRouter(Context* context,
+FetchRouter::FetchRouter(BrowserRegistry& registry,
                          std::shared_ptr<DevToolsClient> devtools)
-    : context_(context), devtools_(std::move(devtools)) {}
+    : registry_(registry), devtools_(std::move(devtools)) {}
 
 FetchRouter::~FetchRouter() = default;
 
@@ -478,7 +478,7 @@ void FetchRouter::OnRequestPaused(const json& paused) {
   auto continue_request = [devtools, continue_params] {
     devtools->Send("Fetch.continueRequest", continue_params);
   };
-  CefRefPtr<BrowserImpl> browser = context_->BrowserForFrame(frame_id);
+  CefRefPtr<BrowserImpl> browser = registry_.ForFrame(frame_id);
   if (!browser || browser->state() == BrowserImpl::State::kClosed) {
     continue_request();
     return;

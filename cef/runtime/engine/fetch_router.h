@@ -14,7 +14,7 @@
 
 namespace runtime::engine {
 
-class Context;
+class BrowserRegistry;
 
 // Every request of every target arrives paused (browser-level Fetch.enable).
 // The router asks the browser's client the questions CEF asks, in CEF's
@@ -25,7 +25,8 @@ class Context;
 // continues to the network unchanged.
 class FetchRouter {
  public:
-  FetchRouter(Context* context, std::shared_ptr<DevToolsClient> devtools);
+  FetchRouter(BrowserRegistry& registry,
+              std::shared_ptr<DevToolsClient> devtools);
   ~FetchRouter();
 
   // UI thread.
@@ -45,7 +46,7 @@ class FetchRouter {
 
  private:
   std::map<std::pair<std::string, std::string>, RequestOverride> overrides_;
-  Context* context_;
+  BrowserRegistry& registry_;
   std::shared_ptr<DevToolsClient> devtools_;
 };
 

@@ -18,10 +18,11 @@
 #include "runtime/engine/browser_impl.h"
 #include "runtime/engine/devtools_client.h"
 #include "runtime/engine/message_channel.h"
+#include "runtime/engine/run_token.h"
 
 namespace runtime::engine {
 
-class Context;
+class BrowserRegistry;
 
 // The page side of every DevTools session and the renderer helper processes
 // behind it: main-world contexts become CefV8Contexts in a helper, page
@@ -32,7 +33,20 @@ class Context;
 // every other target (workers, worklets) runs untouched. UI thread.
 class PageBridge {
  public:
-  PageBridge(Context* context, std::shared_ptr<DevToolsClient> devtools);
+  struct Delegate {
+    // A session of an out-of-process frame of `browser` was attached, and
+    // is gone.
+    std::function<void(CefRefPtr<BrowserImpl> browser,
+                       const std::string& session_id,
+                       const std::string& frame_id)>
+        add_session;
+    std::function<void(const std::string& session_id)> remove_session;
+  };
+
+  PageBridge(BrowserRegistry& registry,
+             std::shared_ptr<DevToolsClient> devtools,
+             RunWatch run,
+             Delegate delegate);
   ~PageBridge();
 
   // Checks that renderer helpers (the program itself with --type=renderer)
@@ -154,8 +168,10 @@ class PageBridge {
   // Re-registers the bridge script where it changed; `done` after.
   void UpdateScripts(std::function<void()> done);
 
-  Context* context_;
+  BrowserRegistry& registry_;
   std::shared_ptr<DevToolsClient> devtools_;
+  RunWatch run_;
+  Delegate delegate_;
 
   std::string executable_;
   std::string log_file_;

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "runtime/engine/engine_context.h"
+#include "runtime/engine/browser_registry.h"
 #include "runtime/engine/json_fields.h"
 #include "runtime/engine/page_bridge.h"
 
@@ -110,7 +110,7 @@ void PageBridge::ReportUncaughtException(const std::string& session_id,
 void PageBridge::OnRendererCall(int browser_id, const json& message) {
   const std::string type = JsonString(message, "t");
   // A helper speaks for its own browser only.
-  auto browser = context_->FindBrowser(browser_id);
+  auto browser = registry_.Find(browser_id);
   const bool open = browser && browser->state() == BrowserImpl::State::kOpen;
   if (type == "browser_state") {
     pending_answers_[{browser_id, JsonInt(message, "rq")}] = 0;

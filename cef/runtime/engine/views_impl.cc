@@ -7,15 +7,6 @@
 
 namespace runtime::engine {
 
-namespace {
-
-XWindows* X() {
-  Context* context = Context::Get();
-  return context && context->x().is_open() ? &context->x() : nullptr;
-}
-
-}  // namespace
-
 // ---------------------------------------------------------- BrowserViewImpl
 
 BrowserViewImpl::BrowserViewImpl(CefRefPtr<BrowserImpl> browser,
@@ -65,9 +56,8 @@ CefRefPtr<CefWindow> BrowserViewImpl::GetWindow() {
 }
 
 void BrowserViewImpl::RequestFocus() {
-  Context* context = Context::Get();
-  if (context) {
-    context->Focus(browser_);
+  if (auto owner = browser_->owner()) {
+    owner->Focus(browser_);
   }
 }
 
@@ -77,10 +67,16 @@ bool BrowserViewImpl::HasFocus() {
 
 // --------------------------------------------------------------- WindowImpl
 
-WindowImpl::WindowImpl(CefRefPtr<CefWindowDelegate> delegate)
-    : delegate_(delegate) {}
+WindowImpl::WindowImpl(CefRefPtr<CefWindowDelegate> delegate,
+                       std::weak_ptr<WindowOwner> owner)
+    : delegate_(delegate), owner_(std::move(owner)) {}
 
 WindowImpl::~WindowImpl() = default;
+
+XWindows* WindowImpl::X() {
+  auto owner = owner_.lock();
+  return owner ? owner->x() : nullptr;
+}
 
 void WindowImpl::QueryDelegate() {
   if (!delegate_) {
@@ -116,8 +112,8 @@ void WindowImpl::OnXWindowReady(unsigned long x_window) {
       const std::string name = CefString(&properties.wm_class_name).ToString();
       const std::string class_name =
           CefString(&properties.wm_class_class).ToString();
-      Context* context = Context::Get();
-      const std::string fallback = context ? context->program_name() : "";
+      auto owner = owner_.lock();
+      const std::string fallback = owner ? owner->program_name() : "";
       x->SetClass(x_window_, name.empty() ? fallback : name,
                   class_name.empty() ? fallback : class_name);
     }
@@ -252,8 +248,8 @@ void WindowImpl::OnBrowserClosed() {
   }
   children_.clear();
   delegate_ = nullptr;
-  if (Context* context = Context::Get()) {
-    context->RemoveWindow(this);
+  if (auto owner = owner_.lock()) {
+    owner->RemoveWindow(this);
   }
 }
 
@@ -284,10 +280,9 @@ void WindowImpl::Close() {
     return;
   }
   BrowserViewImpl* view = browser_view();
-  Context* context = Context::Get();
-  if (view && context &&
-      view->browser_impl()->state() != BrowserImpl::State::kClosed) {
-    context->CloseBrowser(view->browser_impl(), false);
+  auto owner = view ? view->browser_impl()->owner() : nullptr;
+  if (owner && view->browser_impl()->state() != BrowserImpl::State::kClosed) {
+    owner->CloseBrowser(view->browser_impl(), false);
     return;
   }
   OnBrowserClosed();
@@ -393,10 +388,10 @@ void WindowImpl::AddChildView(CefRefPtr<CefView> view) {
   auto* impl = static_cast<BrowserViewImpl*>(browser_view.get());
   impl->set_window(this);
   impl->AdoptWindowStyle(runtime_style_);
-  if (Context* context = Context::Get()) {
+  if (auto owner = owner_.lock()) {
     if (impl->browser_impl()->state() == BrowserImpl::State::kCreating &&
         impl->browser_impl()->target_id().empty()) {
-      context->CreateInWindow(impl->browser_impl(), this);
+      owner->CreateInWindow(impl->browser_impl(), this);
     }
   }
 }
@@ -433,7 +428,8 @@ CefRefPtr<CefWindow> CefWindow::CreateTopLevelWindow(
   if (!context || !CefCurrentlyOn(TID_UI)) {
     return nullptr;
   }
-  CefRefPtr<WindowImpl> window = new WindowImpl(delegate);
+  CefRefPtr<WindowImpl> window =
+      new WindowImpl(delegate, context->window_owner());
   window->QueryDelegate();
   context->AddWindow(window);
   if (delegate) {

@@ -1,6 +1,7 @@
 #ifndef CEF_RUNTIME_ENGINE_VIEWS_IMPL_H_
 #define CEF_RUNTIME_ENGINE_VIEWS_IMPL_H_
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "include/views/cef_window_delegate.h"
 #include "runtime/engine/browser_impl.h"
 #include "runtime/engine/view_base.h"
+#include "runtime/engine/window_owner.h"
+#include "runtime/engine/x_windows.h"
 
 namespace runtime::engine {
 
@@ -57,7 +60,8 @@ class BrowserViewImpl : public ViewBase<CefBrowserView> {
 // the top-level window Chromium made for it.
 class WindowImpl : public ViewBase<CefWindow> {
  public:
-  explicit WindowImpl(CefRefPtr<CefWindowDelegate> delegate);
+  WindowImpl(CefRefPtr<CefWindowDelegate> delegate,
+             std::weak_ptr<WindowOwner> owner);
   ~WindowImpl() override;
 
   // Reads the delegate's answers that fix the window's kind.
@@ -125,6 +129,10 @@ class WindowImpl : public ViewBase<CefWindow> {
   void RequestFocus() override { Activate(); }
 
  private:
+  // The runtime's X connection while the engine runs and it is open, else
+  // null. Valid for the current task.
+  XWindows* X();
+
   // Size and place from the delegate (initial bounds, else preferred
   // size), and its minimum size.
   void ApplyDelegateSize();
@@ -132,6 +140,7 @@ class WindowImpl : public ViewBase<CefWindow> {
   void ApplyInitialShowState();
 
   CefRefPtr<CefWindowDelegate> delegate_;
+  const std::weak_ptr<WindowOwner> owner_;
   std::vector<CefRefPtr<CefView>> children_;
   unsigned long x_window_ = 0;
   bool frameless_ = false;
