@@ -73,10 +73,6 @@ bool ParseParameters(const std::string& text, nlohmann::json& parameters) {
 
 }  // namespace
 
-std::string ToValidUTF8(const std::string& text) {
-  return CefString(text).ToString();
-}
-
 std::string ToCompactJson(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

@@ -69,9 +69,6 @@ class JsonMessageHandler : public CefMessageRouterBrowserSide::Handler {
                           int code);
 };
 
-// |text| with every byte sequence that is not UTF-8 replaced by U+FFFD.
-std::string ToValidUTF8(const std::string& text);
-
 // The compact text of |value| (no blanks, members in key order, non-ASCII as
 // UTF-8). Bytes of strings that are not UTF-8 come out as U+FFFD.
 std::string ToCompactJson(const nlohmann::json& value);
