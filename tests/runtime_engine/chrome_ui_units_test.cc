@@ -15,6 +15,7 @@
 #include "runtime/engine/file_dialogs.h"
 #include "runtime/engine/foreign_targets.h"
 #include "runtime/engine/profile_permissions.h"
+#include "runtime/engine/profile_prefs.h"
 
 namespace runtime::engine {
 namespace {
@@ -95,21 +96,23 @@ class ProfileFileTest : public ::testing::Test {
 
 TEST_F(ProfileFileTest, WritesAMissingFileAndKeepsAnExistingOnesPreferences) {
   std::string error;
-  ASSERT_TRUE(DenyPermissionsInProfile(folder_.string(), &error)) << error;
+  ASSERT_TRUE(WriteProfilePreferences(folder_.string(), &error)) << error;
   EXPECT_EQ(Read()["profile"]["default_content_setting_values"]["usb_guard"],
             2);
 
   Write(R"({"intl":{"accept_languages":"de"}})");
-  ASSERT_TRUE(DenyPermissionsInProfile(folder_.string(), &error)) << error;
+  ASSERT_TRUE(WriteProfilePreferences(folder_.string(), &error)) << error;
   EXPECT_EQ(Read()["intl"]["accept_languages"], "de");
   EXPECT_EQ(Read()["profile"]["default_content_setting_values"]["usb_guard"],
             2);
+  EXPECT_EQ(Read()["printing"]["enabled"], false);
+  EXPECT_EQ(Read()["download"]["prompt_for_download"], false);
 }
 
 TEST_F(ProfileFileTest, ReplacesAFileThatIsNotJson) {
   Write("{not json");
   std::string error;
-  ASSERT_TRUE(DenyPermissionsInProfile(folder_.string(), &error)) << error;
+  ASSERT_TRUE(WriteProfilePreferences(folder_.string(), &error)) << error;
   EXPECT_EQ(Read()["profile"]["default_content_setting_values"]["hid_guard"],
             2);
   EXPECT_FALSE(
@@ -120,7 +123,7 @@ TEST_F(ProfileFileTest, FailsCleanlyWhereTheFolderCannotBeWritten) {
   // "Default" is a file: the preferences cannot be written below it.
   std::ofstream(folder_ / "Default") << "x";
   std::string error;
-  EXPECT_FALSE(DenyPermissionsInProfile(folder_.string(), &error));
+  EXPECT_FALSE(WriteProfilePreferences(folder_.string(), &error));
   EXPECT_FALSE(error.empty());
 }
 

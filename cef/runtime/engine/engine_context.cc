@@ -23,7 +23,6 @@
 #include "runtime/engine/load_tracker.h"
 #include "runtime/engine/page_bridge.h"
 #include "runtime/engine/page_fullscreen.h"
-#include "runtime/engine/profile_permissions.h"
 #include "runtime/engine/profile_prefs.h"
 #include "runtime/engine/target_manager.h"
 #include "runtime/engine/task_util.h"
@@ -78,13 +77,10 @@ bool Context::Start(const CefMainArgs& args,
   // A write to Chromium after it died must fail, not kill us.
   signal(SIGPIPE, SIG_IGN);
 
-  // Without a permission handler, prompts and device choosers never show.
-  if (std::string error; !DenyPermissionsInProfile(cache_.path(), &error)) {
-    LOG(ERROR) << "Cannot deny permission requests: " << error;
-  }
-  if (!WriteProfilePreferences(cache_.path())) {
-    LOG(WARNING) << "Cannot write Chromium's profile preferences; printing "
-                    "and download prompts are not switched off";
+  // Without permission, print or download handlers, prompts, device
+  // choosers, print preview and download prompts never show.
+  if (std::string error; !WriteProfilePreferences(cache_.path(), &error)) {
+    LOG(ERROR) << "Cannot write Chromium's profile preferences: " << error;
   }
 
   const std::string executable = ChromiumExecutable();

@@ -1,10 +1,5 @@
 #include "runtime/engine/profile_permissions.h"
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <system_error>
-
 namespace runtime::engine {
 
 using nlohmann::json;
@@ -72,47 +67,6 @@ json WithPermissionsDenied(json preferences) {
     exceptions.erase(name);
   }
   return preferences;
-}
-
-bool DenyPermissionsInProfile(const std::string& user_data_dir,
-                              std::string* error) {
-  const std::filesystem::path folder =
-      std::filesystem::path(user_data_dir) / "Default";
-  const std::filesystem::path file = folder / "Preferences";
-  std::error_code code;
-  std::filesystem::create_directories(folder, code);
-
-  json preferences = json::object();
-  if (std::ifstream in(file); in) {
-    std::stringstream text;
-    text << in.rdbuf();
-    preferences = json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
-    if (preferences.is_discarded()) {
-      preferences = json::object();
-    }
-  }
-  const std::string text = WithPermissionsDenied(std::move(preferences)).dump();
-
-  // Written beside the file and renamed over it: a crash in between leaves
-  // the old file whole.
-  const std::filesystem::path temp = folder / "Preferences.runtime-tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-      *error = "cannot write " + temp.string();
-      std::filesystem::remove(temp, code);
-      return false;
-    }
-  }
-  std::filesystem::rename(temp, file, code);
-  if (code) {
-    *error = "cannot replace " + file.string() + ": " + code.message();
-    std::filesystem::remove(temp, code);
-    return false;
-  }
-  return true;
 }
 
 }  // namespace runtime::engine

@@ -23,12 +23,6 @@ const std::vector<std::string>& DeniedContentSettings();
 // preferences stay as they were; a value that is not an object is replaced.
 nlohmann::json WithPermissionsDenied(nlohmann::json preferences);
 
-// Applies WithPermissionsDenied to the default profile of the Chromium user
-// data folder `user_data_dir`. A preference file that cannot be read as
-// JSON is replaced. False (and `error` set) when the file cannot be written.
-bool DenyPermissionsInProfile(const std::string& user_data_dir,
-                              std::string* error);
-
 }  // namespace runtime::engine
 
 #endif  // CEF_RUNTIME_ENGINE_PROFILE_PERMISSIONS_H_

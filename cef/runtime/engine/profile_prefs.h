@@ -6,11 +6,13 @@
 namespace runtime::engine {
 
 // Sets, in the preferences of Chromium's profile under `user_data_dir`,
-// what an embedder without a print handler or a download handler gets:
+// what an embedder without a permission, print or download handler gets:
+// permission requests and device choosers denied (WithPermissionsDenied),
 // printing switched off (no print preview, no system dialog) and no
 // download prompt. Other preferences are kept; a file that is not JSON is
-// replaced. False when the file cannot be written.
-bool WriteProfilePreferences(const std::string& user_data_dir);
+// replaced. False (and `error` set) when the file cannot be written.
+bool WriteProfilePreferences(const std::string& user_data_dir,
+                             std::string* error);
 
 }  // namespace runtime::engine
 
