@@ -187,8 +187,10 @@ class CefV8Value : public virtual CefBaseRefCounted {
   // Array values.
   virtual int GetArrayLength() = 0;
 
-  // Array buffer values. No value of this runtime is an array buffer:
-  // these answer as for any other value (null, false, 0).
+  // Array buffer values: an ArrayBuffer that came from the page. Its data is
+  // a copy of the bytes it held when it came (writes to the copy do not
+  // reach the page); it has no release callback (only buffers made by native
+  // code have one) and cannot be neutered from here (false).
   virtual CefRefPtr<CefV8ArrayBufferReleaseCallback>
   GetArrayBufferReleaseCallback() = 0;
   virtual bool NeuterArrayBuffer() = 0;
@@ -209,8 +211,9 @@ class CefV8Value : public virtual CefBaseRefCounted {
       CefRefPtr<CefV8Value> object,
       const CefV8ValueList& arguments) = 0;
 
-  // Promise values. No value of this runtime is a promise: both answer
-  // false, as for any other value.
+  // Promise values: only a promise made by native code can be settled
+  // here; a promise that came from the page is the page's to settle, and
+  // both answer false for it, as for any other value.
   virtual bool ResolvePromise(CefRefPtr<CefV8Value> arg) = 0;
   virtual bool RejectPromise(const CefString& errorMsg) = 0;
 };

@@ -24,7 +24,7 @@ constexpr char kIndex[] = R"html(<!doctype html>
 <script>
 window.addEventListener('load', () => {
   document.getElementById('open').focus();
-  sampleChecks();
+  sampleChecks(Promise.resolve('ready'), new Uint8Array([7]).buffer);
   setTimeout(function throwLater() { throw new Error('uncaught sample'); });
 });
 </script>)html";

@@ -60,8 +60,11 @@ class Checks {
  public:
   Checks(CefRefPtr<CefV8Context> context) : context_(context) {}
 
-  void Run() {
+  void Run(const CefV8ValueList& arguments) {
+    CheckArguments(arguments);
     CheckEval();
+    CheckPageTypes();
+    CheckDates();
     CheckPageFunctions();
     CheckNativeFunction();
     CheckPageObjects();
@@ -107,6 +110,97 @@ class Checks {
                exception->GetScriptResourceName() == "https://sample.test/x.js",
            MessageOf(exception) + " line " +
                std::to_string(exception ? exception->GetLineNumber() : -1));
+  }
+
+  // What each Is* says of values that come from the page, and the bytes of
+  // an ArrayBuffer.
+  void CheckPageTypes() {
+    enum Type {
+      kObject = 1,
+      kArray = 2,
+      kFunction = 4,
+      kPromise = 8,
+      kBuffer = 16,
+      kDate = 32
+    };
+    struct Row {
+      const char* code;
+      int type;
+      const char* bytes;
+    };
+    const Row kRows[] = {
+        {"Promise.resolve(1)", kObject | kPromise, ""},
+        {"(async () => { throw new Error('later'); })().catch(() => {})",
+         kObject | kPromise, ""},
+        {"new Promise(() => {})", kObject | kPromise, ""},
+        {"new Uint8Array([1, 2, 250]).buffer", kObject | kBuffer,
+         "\x01\x02\xfa"},
+        {"new ArrayBuffer(0)", kObject | kBuffer, ""},
+        {"new Uint8Array(2)", kObject, ""},
+        {"({then() {}})", kObject, ""},
+        {"({byteLength: 3})", kObject, ""},
+        {"[Promise.resolve()]", kObject | kArray, ""},
+        {"() => {}", kObject | kFunction, ""},
+        {"new Date(86400000)", kObject | kDate, ""},
+        {"new Date(NaN)", kObject | kDate, ""},
+    };
+    std::string failures;
+    for (const Row& row : kRows) {
+      CefRefPtr<CefV8Value> v = Eval(row.code);
+      const int type = !v ? -1
+                          : (v->IsObject() ? kObject : 0) |
+                                (v->IsArray() ? kArray : 0) |
+                                (v->IsFunction() ? kFunction : 0) |
+                                (v->IsPromise() ? kPromise : 0) |
+                                (v->IsArrayBuffer() ? kBuffer : 0) |
+                                (v->IsDate() ? kDate : 0);
+      std::string bytes;
+      if (v && v->IsArrayBuffer() && v->GetArrayBufferByteLength() > 0) {
+        bytes.assign(static_cast<const char*>(v->GetArrayBufferData()),
+                     v->GetArrayBufferByteLength());
+      }
+      if (type != row.type || bytes != row.bytes ||
+          (v && (v->IsString() || v->IsInt() || v->IsNull() ||
+                 v->IsUndefined() || v->ResolvePromise(nullptr)))) {
+        failures += std::string(" ") + row.code + "=" + std::to_string(type);
+      }
+    }
+    Report("page_types", failures.empty(), failures);
+  }
+
+  // A page's Date read here, and a native Date handed to the page.
+  void CheckDates() {
+    CefRefPtr<CefV8Value> page_date = Eval("new Date(86400000)");
+    cef_time_t time{};
+    const bool read =
+        page_date && page_date->IsDate() &&
+        cef_time_from_basetime(page_date->GetDateValue(), &time) &&
+        time.year == 1970 && time.month == 1 && time.day_of_month == 2;
+    CefRefPtr<CefV8Value> time_of =
+        Eval("(d) => d instanceof Date ? d.getTime() : -1");
+    CefRefPtr<CefV8Value> native_date =
+        page_date ? CefV8Value::CreateDate(page_date->GetDateValue()) : nullptr;
+    CefRefPtr<CefV8Value> millis =
+        time_of && native_date
+            ? time_of->ExecuteFunction(nullptr, {native_date})
+            : nullptr;
+    Report("page_dates",
+           read && millis && millis->GetDoubleValue() == 86400000.0,
+           "day " + std::to_string(time.day_of_month) + ", page got " +
+               (millis ? std::to_string(millis->GetDoubleValue()) : "null"));
+  }
+
+  // sampleChecks(promise, buffer) from the page.
+  void CheckArguments(const CefV8ValueList& arguments) {
+    const bool ok = arguments.size() == 2 && arguments[0]->IsPromise() &&
+                    !arguments[0]->IsArrayBuffer() &&
+                    arguments[1]->IsArrayBuffer() &&
+                    arguments[1]->GetArrayBufferByteLength() == 1 &&
+                    *static_cast<const unsigned char*>(
+                        arguments[1]->GetArrayBufferData()) == 7 &&
+                    !arguments[1]->IsPromise();
+    Report("page_type_arguments", ok,
+           std::to_string(arguments.size()) + " arguments");
   }
 
   void CheckPageFunctions() {
@@ -194,7 +288,7 @@ class Checks {
       CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create("check");
       CefRefPtr<CefListValue> args = message->GetArgumentList();
       args->SetString(0, "frame_source");
-      args->SetBool(1, Contains(string.ToString(), "sampleChecks()"));
+      args->SetBool(1, Contains(string.ToString(), "sampleChecks("));
       args->SetString(2, std::to_string(string.length()) + " characters");
       frame_->SendProcessMessage(PID_BROWSER, message);
     }
@@ -215,7 +309,7 @@ class ChecksHandler : public CefV8Handler {
                CefRefPtr<CefV8Value>& retval,
                CefString& exception) override {
     CEF_REQUIRE_RENDERER_THREAD();
-    Checks(CefV8Context::GetCurrentContext()).Run();
+    Checks(CefV8Context::GetCurrentContext()).Run(arguments);
     return true;
   }
 

@@ -29,6 +29,51 @@ constexpr char kCore[] = R"JS((() => {
   // The failure callbacks of queries on their way, by token: a query that
   // cannot be carried is failed through them.
   const failures = new Map();
+  const handle = (v) => {
+    let h = handleOf.get(v);
+    if (!h) { h = nextHandle++; handleOf.set(v, h); handles.set(h, v); }
+    return h;
+  };
+  // Array buffers, promises and dates stay in the page, marked as such; a
+  // buffer also carries a copy of its bytes, a date its time. The engine's
+  // own byteLength and getTime throw for anything but an ArrayBuffer
+  // (SharedArrayBuffer included) and a Date.
+  const apply = Reflect.apply;
+  const bufferLength =
+      Object.getOwnPropertyDescriptor(ArrayBuffer.prototype, 'byteLength').get;
+  const Bytes = Uint8Array;
+  const subarray = Uint8Array.prototype.subarray;
+  const fromCharCode = String.fromCharCode;
+  const toBase64 = btoa;
+  const objectToString = Object.prototype.toString;
+  const getTime = Date.prototype.getTime;
+  const DateOf = Date;
+  const timeOf = (v) => {
+    try { return apply(getTime, v, []); } catch (e) { return undefined; }
+  };
+  const bufferSize = (v) => {
+    try { return apply(bufferLength, v, []); } catch (e) { return -1; }
+  };
+  const isPromise = (v) => {
+    try {
+      return apply(objectToString, v, []) === '[object Promise]';
+    } catch (e) { return false; }
+  };
+  const bytesOf = (v, size) => {
+    const bytes = new Bytes(v);
+    let text = '';
+    for (let i = 0; i < size; i += 32768) {
+      text += apply(fromCharCode, null, apply(subarray, bytes, [i, i + 32768]));
+    }
+    return toBase64(text);
+  };
+  const special = (v) => {
+    const size = bufferSize(v);
+    if (size >= 0) return {r: handle(v), ab: bytesOf(v, size)};
+    const time = timeOf(v);
+    if (time !== undefined) return {r: handle(v), dt: time === time ? time : null};
+    return isPromise(v) ? {r: handle(v), p: 1} : undefined;
+  };
   const enc = (v, d) => {
     if (v === undefined) return {u: 1};
     if (v === null) return null;
@@ -38,13 +83,12 @@ constexpr char kCore[] = R"JS((() => {
         return v;
       case 'number':
         return tokens.has(v) ? {tk: v} : {n: v};
-      case 'function': {
-        let h = handleOf.get(v);
-        if (!h) { h = nextHandle++; handleOf.set(v, h); handles.set(h, v); }
-        return {f: h};
-      }
+      case 'function':
+        return {f: handle(v)};
       case 'object': {
         if (d > 16) return {u: 1};
+        const s = special(v);
+        if (s) return s;
         if (isArray(v)) return {a: v.map((x) => enc(x, d + 1))};
         const o = {};
         for (const k of keysOf(v)) o[k] = enc(v[k], d + 1);
@@ -58,6 +102,7 @@ constexpr char kCore[] = R"JS((() => {
     if (v === null || typeof v !== 'object') return v;
     if ('u' in v) return undefined;
     if ('n' in v) return v.n;
+    if ('dt' in v) return new DateOf(v.dt === null ? NaN : v.dt);
     if ('f' in v) return handles.get(v.f);
     if ('a' in v) return v.a.map(dec);
     if ('o' in v) {
@@ -71,19 +116,17 @@ constexpr char kCore[] = R"JS((() => {
   // arrays stay in the page; native code gets a handle to them.
   const encR = (v) => {
     if (v !== null && typeof v === 'object' && !Array.isArray(v)) {
+      const s = special(v);
+      if (s) return s;
       const p = Object.getPrototypeOf(v);
-      if (p !== Object.prototype && p !== null) {
-        let h = handleOf.get(v);
-        if (!h) { h = nextHandle++; handleOf.set(v, h); handles.set(h, v); }
-        return {r: h};
-      }
+      if (p !== Object.prototype && p !== null) return {r: handle(v)};
     }
     return enc(v, 0);
   };
   const invalid = (text) => new Error('Invalid arguments; ' + text);
   const kind = (v) => v !== null && typeof v === 'object' ?
       ('u' in v ? 'absent' : 'f' in v ? 'function' :
-       ('o' in v || 'a' in v) ? 'object' : 'other') :
+       ('o' in v || 'a' in v || 'r' in v) ? 'object' : 'other') :
       v === null ? 'absent' : typeof v;
   // The checks of the router's functions, on the encoded arguments (what
   // native code will see). A query check gives the query's failure callback.

@@ -130,9 +130,9 @@ class V8ValueImpl : public CefV8Value {
   bool IsString() override { return kind_ == Kind::kString; }
   bool IsObject() override;
   bool IsArray() override { return kind_ == Kind::kArray; }
-  bool IsArrayBuffer() override { return false; }
+  bool IsArrayBuffer() override { return array_buffer_.has_value(); }
   bool IsFunction() override { return kind_ == Kind::kFunction; }
-  bool IsPromise() override { return false; }
+  bool IsPromise() override { return promise_; }
   bool IsSame(CefRefPtr<CefV8Value> that) override;
   bool GetBoolValue() override;
   int32_t GetIntValue() override;
@@ -176,8 +176,13 @@ class V8ValueImpl : public CefV8Value {
     return nullptr;
   }
   bool NeuterArrayBuffer() override { return false; }
-  size_t GetArrayBufferByteLength() override { return 0; }
-  void* GetArrayBufferData() override { return nullptr; }
+  size_t GetArrayBufferByteLength() override {
+    return array_buffer_ ? array_buffer_->size() : 0;
+  }
+  void* GetArrayBufferData() override {
+    return array_buffer_ && !array_buffer_->empty() ? array_buffer_->data()
+                                                    : nullptr;
+  }
   CefString GetFunctionName() override { return function_name_; }
   CefRefPtr<CefV8Handler> GetFunctionHandler() override { return handler_; }
   CefRefPtr<CefV8Value> ExecuteFunction(
@@ -196,6 +201,10 @@ class V8ValueImpl : public CefV8Value {
   std::string string_;
   CefBaseTime date_;
   bool user_created_ = true;
+  // A page object that is a promise, or an ArrayBuffer with a copy of the
+  // bytes it held when it came from the page.
+  bool promise_ = false;
+  std::optional<std::string> array_buffer_;
 
  private:
   // A page object (the global object included): its properties are the

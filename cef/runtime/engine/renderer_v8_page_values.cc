@@ -10,6 +10,7 @@
 
 #include "include/base/cef_logging.h"
 #include "include/cef_task.h"
+#include "runtime/core/base64.h"
 #include "runtime/engine/renderer_process.h"
 
 namespace runtime::engine {
@@ -19,6 +20,9 @@ using nlohmann::json;
 namespace {
 
 constexpr int kMaxDepth = 16;
+// CefBaseTime counts microseconds from 1601-01-01, JavaScript milliseconds
+// from 1970-01-01.
+constexpr double kUnixEpochMicros = 11644473600.0 * 1000000.0;
 
 CefRefPtr<V8ValueImpl> Number(double value) {
   auto v = V8ValueImpl::Make(V8ValueImpl::Kind::kDouble);
@@ -62,7 +66,24 @@ CefRefPtr<CefV8Value> V8ValueImpl::FromPage(const json& value,
     return v;
   }
   if (value.contains("r") && value["r"].is_number_integer()) {
-    return RemoteObject(context->id(), value["r"].get<int64_t>());
+    auto v = RemoteObject(context->id(), value["r"].get<int64_t>());
+    v->promise_ = value.contains("p");
+    if (value.contains("dt")) {
+      v->kind_ = Kind::kDate;
+      const json& time = value["dt"];
+      v->date_.val = time.is_number()
+                         ? static_cast<int64_t>(time.get<double>() * 1000.0 +
+                                                kUnixEpochMicros)
+                         : 0;
+    }
+    if (value.contains("ab") && value["ab"].is_string()) {
+      std::string bytes;
+      if (core::Base64Decode(value["ab"].get<std::string>(),
+                             core::Base64Padding::kRequired, &bytes)) {
+        v->array_buffer_ = std::move(bytes);
+      }
+    }
+    return v;
   }
   if (value.contains("tk") && value["tk"].is_number_integer()) {
     const int64_t token = value["tk"].get<int64_t>();
@@ -113,7 +134,13 @@ json V8ValueImpl::ToPage(CefRefPtr<CefV8Value> value,
     case Kind::kDouble:
       return {{"n", v->number_}};
     case Kind::kDate:
-      return {{"n", static_cast<double>(v->date_.val) / 1000.0}};
+      if (v->remote_handle_) {
+        // The page's own Date, where it came from.
+        return v->remote_context_ == context_id ? json{{"f", v->remote_handle_}}
+                                                : kUndefined;
+      }
+      return {{"dt", (static_cast<double>(v->date_.val) - kUnixEpochMicros) /
+                         1000.0}};
     case Kind::kString:
       return v->string_;
     case Kind::kFunction:
