@@ -51,6 +51,8 @@ const char* const kCommonChecks[] = {
     "page_types",
     "page_type_arguments",
     "page_dates",
+    "eval_exception_source",
+    "external_memory",
     "accessor",
     "read_fallback",
     "read_failure",
@@ -142,6 +144,7 @@ TEST_P(CefSampleTest, BehavesAsCefDocuments) {
   }
   if (mode.views) {
     EXPECT_TRUE(ok.count("initial_show_state_asked"));
+    EXPECT_TRUE(ok.count("parent_view"));
   }
 
   // Chromium's own files stay in the program's cache folder.

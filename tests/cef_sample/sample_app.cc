@@ -54,6 +54,9 @@ class SampleWindowDelegate : public CefWindowDelegate {
 
   void OnWindowCreated(CefRefPtr<CefWindow> window) override {
     window->AddChildView(browser_view_);
+    CefRefPtr<CefView> parent = browser_view_->GetParentView();
+    Check("parent_view", parent && parent->IsSame(window) &&
+                             browser_view_->GetWindow()->IsSame(window));
     window->Show();
   }
   void OnWindowDestroyed(CefRefPtr<CefWindow> window) override {

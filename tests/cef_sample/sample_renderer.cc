@@ -65,6 +65,7 @@ class Checks {
     CheckEval();
     CheckPageTypes();
     CheckDates();
+    CheckExternalMemory();
     CheckPageFunctions();
     CheckNativeFunction();
     CheckPageObjects();
@@ -110,6 +111,36 @@ class Checks {
                exception->GetScriptResourceName() == "https://sample.test/x.js",
            MessageOf(exception) + " line " +
                std::to_string(exception ? exception->GetLineNumber() : -1));
+
+    // The source line and positions count from the script's own start.
+    ok = context_->Eval("var a = 1;\n  throw new Error('where');", CefString(),
+                        10, retval, exception);
+    Report("eval_exception_source",
+           !ok && exception && exception->GetLineNumber() == 11 &&
+               exception->GetSourceLine() == "  throw new Error('where');" &&
+               exception->GetStartColumn() == 2 &&
+               exception->GetStartPosition() == 13 &&
+               exception->GetEndPosition() > 13,
+           exception
+               ? exception->GetSourceLine().ToString() + " at " +
+                     std::to_string(exception->GetStartPosition()) +
+                     " column " + std::to_string(exception->GetStartColumn())
+               : "no exception");
+  }
+
+  // Only objects made here count external memory, never below zero.
+  void CheckExternalMemory() {
+    CefRefPtr<CefV8Value> object = CefV8Value::CreateObject(nullptr, nullptr);
+    const int grown = object->AdjustExternallyAllocatedMemory(100);
+    const int shrunk = object->AdjustExternallyAllocatedMemory(-500);
+    CefRefPtr<CefV8Value> page_object = Eval("new Map()");
+    Report(
+        "external_memory",
+        grown == 100 && shrunk == 0 &&
+            object->GetExternallyAllocatedMemory() == 0 && page_object &&
+            page_object->AdjustExternallyAllocatedMemory(100) == 0 &&
+            CefV8Value::CreateInt(1)->AdjustExternallyAllocatedMemory(1) == 0,
+        std::to_string(grown) + " then " + std::to_string(shrunk));
   }
 
   // What each Is* says of values that come from the page, and the bytes of

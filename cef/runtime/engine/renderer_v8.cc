@@ -116,6 +116,18 @@ bool V8ValueImpl::IsDouble() {
   return kind_ == Kind::kInt || kind_ == Kind::kUInt || kind_ == Kind::kDouble;
 }
 
+int V8ValueImpl::AdjustExternallyAllocatedMemory(int change_in_bytes) {
+  // Only objects made by native code keep a count; it never goes below 0.
+  if (!IsObject() || !user_created_) {
+    return 0;
+  }
+  const int64_t total =
+      static_cast<int64_t>(external_memory_) + change_in_bytes;
+  external_memory_ = static_cast<int>(
+      std::clamp<int64_t>(total, 0, std::numeric_limits<int>::max()));
+  return external_memory_;
+}
+
 bool V8ValueImpl::IsObject() {
   return kind_ == Kind::kObject || kind_ == Kind::kArray ||
          kind_ == Kind::kFunction || kind_ == Kind::kDate;

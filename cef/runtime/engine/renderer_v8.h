@@ -38,11 +38,15 @@ class V8ExceptionImpl : public CefV8Exception {
       const std::string& script = std::string());
 
   CefString GetMessage() override { return message_; }
-  CefString GetSourceLine() override { return CefString(); }
+  // Where in `code` (the evaluated script, whose first line counts as
+  // `first_line`) the exception happened: its source line and positions.
+  void LocateIn(const std::string& code, int first_line);
+
+  CefString GetSourceLine() override { return source_line_; }
   CefString GetScriptResourceName() override { return script_; }
   int GetLineNumber() override { return line_; }
-  int GetStartPosition() override { return 0; }
-  int GetEndPosition() override { return 0; }
+  int GetStartPosition() override { return start_position_; }
+  int GetEndPosition() override { return end_position_; }
   int GetStartColumn() override { return column_; }
   int GetEndColumn() override { return column_; }
 
@@ -51,6 +55,9 @@ class V8ExceptionImpl : public CefV8Exception {
   const std::string script_;
   const int line_;
   const int column_;
+  CefString source_line_;
+  int start_position_ = 0;
+  int end_position_ = 0;
 
   IMPLEMENT_REFCOUNTING(V8ExceptionImpl);
 };
@@ -166,10 +173,8 @@ class V8ValueImpl : public CefV8Value {
   bool GetKeys(std::vector<CefString>& keys) override;
   bool SetUserData(CefRefPtr<CefBaseRefCounted> user_data) override;
   CefRefPtr<CefBaseRefCounted> GetUserData() override { return user_data_; }
-  int GetExternallyAllocatedMemory() override { return 0; }
-  int AdjustExternallyAllocatedMemory(int /*change_in_bytes*/) override {
-    return 0;
-  }
+  int GetExternallyAllocatedMemory() override { return external_memory_; }
+  int AdjustExternallyAllocatedMemory(int change_in_bytes) override;
   int GetArrayLength() override;
   CefRefPtr<CefV8ArrayBufferReleaseCallback> GetArrayBufferReleaseCallback()
       override {
@@ -236,6 +241,7 @@ class V8ValueImpl : public CefV8Value {
   int remote_context_ = 0;
   int64_t remote_handle_ = 0;
   int global_of_ = 0;
+  int external_memory_ = 0;
 
   IMPLEMENT_REFCOUNTING(V8ValueImpl);
 };

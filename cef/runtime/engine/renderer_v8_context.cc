@@ -107,8 +107,12 @@ bool V8ContextImpl::Eval(const CefString& code,
     return false;
   }
   if (answer->contains("error")) {
-    exception = V8ExceptionImpl::FromAnswer(
+    auto located = V8ExceptionImpl::FromAnswer(
         (*answer)["error"], std::max(start_line, 1), script_url.ToString());
+    if (located->GetScriptResourceName() == script_url) {
+      located->LocateIn(code.ToString(), std::max(start_line, 1));
+    }
+    exception = located;
     return false;
   }
   retval = V8ValueImpl::FromPage(answer->value("v", json()), this);
@@ -127,6 +131,32 @@ CefRefPtr<V8ExceptionImpl> V8ExceptionImpl::FromAnswer(
   return new V8ExceptionImpl(
       error.value("message", std::string()), line >= 0 ? line + first_line : 0,
       error.value("column", 0), url.empty() ? script : url);
+}
+
+void V8ExceptionImpl::LocateIn(const std::string& code, int first_line) {
+  // V8 counts positions in UTF-16 units.
+  const std::u16string text = CefString(code).ToString16();
+  const int wanted = line_ - first_line;
+  if (wanted < 0) {
+    return;
+  }
+  size_t start = 0;
+  for (int line = 0; line < wanted; ++line) {
+    start = text.find(u'\n', start);
+    if (start == std::u16string::npos) {
+      return;
+    }
+    ++start;
+  }
+  const size_t end = text.find(u'\n', start);
+  const std::u16string source =
+      text.substr(start, end == std::u16string::npos ? end : end - start);
+  if (column_ < 0 || static_cast<size_t>(column_) > source.size()) {
+    return;
+  }
+  source_line_ = source;
+  start_position_ = static_cast<int>(start) + column_;
+  end_position_ = start_position_ + 1;
 }
 
 }  // namespace runtime::engine

@@ -55,6 +55,10 @@ CefRefPtr<CefWindow> BrowserViewImpl::GetWindow() {
   return window_;
 }
 
+CefRefPtr<CefView> BrowserViewImpl::GetParentView() {
+  return window_ ? CefRefPtr<CefView>(window_) : nullptr;
+}
+
 void BrowserViewImpl::RequestFocus() {
   if (auto owner = browser_->owner()) {
     owner->Focus(browser_);
@@ -330,6 +334,11 @@ void WindowImpl::SetFullscreen(bool fullscreen) {
   if (XWindows* x = X(); x && x_window_) {
     x->SetFullscreen(x_window_, fullscreen);
   }
+}
+
+bool WindowImpl::IsActive() {
+  XWindows* x = X();
+  return shown_ && !closed_ && x && x_window_ && x->IsActive(x_window_);
 }
 
 bool WindowImpl::IsMaximized() {

@@ -44,6 +44,7 @@ class BrowserViewImpl : public ViewBase<CefBrowserView> {
   bool IsAttached() override { return window_ != nullptr; }
   CefRefPtr<CefViewDelegate> GetDelegate() override { return delegate_.get(); }
   CefRefPtr<CefWindow> GetWindow() override;
+  CefRefPtr<CefView> GetParentView() override;
   void RequestFocus() override;
   bool HasFocus() override;
 
@@ -89,7 +90,7 @@ class WindowImpl : public ViewBase<CefWindow> {
   void Close() override;
   bool IsClosed() override { return closed_; }
   void Activate() override;
-  bool IsActive() override { return shown_ && !closed_; }
+  bool IsActive() override;
   void BringToTop() override { Activate(); }
   void SetAlwaysOnTop(bool on_top) override;
   bool IsAlwaysOnTop() override { return always_on_top_; }

@@ -301,6 +301,14 @@ bool XWindows::HasState(XWindowId window, const char* state) {
   return false;
 }
 
+bool XWindows::IsActive(XWindowId window) {
+  auto old_handler = XSetErrorHandler(IgnoreXError);
+  auto active = GetLongProperty(display_, DefaultRootWindow(display_),
+                                InternAtom("_NET_ACTIVE_WINDOW"));
+  XSetErrorHandler(old_handler);
+  return !active.empty() && active[0] == window;
+}
+
 void XWindows::SetMaximized(XWindowId window, bool maximized) {
   SendWmState(window, maximized, "_NET_WM_STATE_MAXIMIZED_VERT",
               "_NET_WM_STATE_MAXIMIZED_HORZ");

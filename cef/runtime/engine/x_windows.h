@@ -67,6 +67,8 @@ class XWindows {
   void SetMaximized(XWindowId window, bool maximized);
   void SetAbove(XWindowId window, bool above);
   bool HasState(XWindowId window, const char* state);
+  // Whether the window manager names `window` its active window.
+  bool IsActive(XWindowId window);
   void Iconify(XWindowId window);
   // Moves (when `move`) and resizes the window.
   void SetBounds(XWindowId window,
