@@ -1,4 +1,6 @@
-// Painting of windowless browsers. Called on the UI thread.
+// The view of windowless browsers. Called on the UI thread. This runtime
+// runs windowless browsers without painting them: their size comes from
+// GetViewRect, and OnPaint is never called.
 
 #ifndef CEF_INCLUDE_CEF_RENDER_HANDLER_H_
 #define CEF_INCLUDE_CEF_RENDER_HANDLER_H_

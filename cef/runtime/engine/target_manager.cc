@@ -110,6 +110,14 @@ void TargetManager::Attach(CefRefPtr<BrowserImpl> browser,
 
 void TargetManager::CreateWindowless(CefRefPtr<BrowserImpl> browser,
                                      std::function<void()> done) {
+  // Chromium gives a hidden target no compositor: it never produces a frame
+  // (neither a screencast nor a screenshot answers for it).
+  static bool told = false;
+  auto client = browser->client();
+  if (!told && client && client->GetRenderHandler()) {
+    told = true;
+    LOG(INFO) << "Windowless browsers are not painted: OnPaint is not called";
+  }
   foreign_targets_.CreationStarted();
   devtools_->Send(
       "Target.createTarget",
