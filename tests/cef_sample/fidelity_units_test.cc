@@ -1,7 +1,8 @@
 // Parts of the runtime that make CEF's API behave as documented and need
 // no Chromium: how a page's window.open is reported, the clean-up of
-// temporary cache folders left behind, and how the wrapper structures copy
-// C structures of another size.
+// temporary cache folders left behind, how the wrapper structures copy
+// C structures of another size, and where in an evaluated script an
+// exception is placed.
 
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 
 #include "gtest/gtest.h"
 #include "include/internal/cef_types_wrappers.h"
+#include "runtime/engine/renderer_v8.h"
 #include "runtime/engine/temp_folders.h"
 #include "runtime/engine/window_open.h"
 
@@ -118,8 +120,6 @@ TEST_F(TempFoldersTest, RemovesOnlyFoldersOfGoneOwners) {
   EXPECT_TRUE(std::filesystem::is_symlink(parent_ + "/cef-runtime-dddddd"));
 }
 
-}  // namespace
-
 // The wrapper structures meet the C structures as CEF's do: the C structure
 // first, and only as many bytes copied as both sides know.
 TEST(StructWrappersTest, CopyOnlyWhatBothSidesKnow) {
@@ -153,3 +153,37 @@ TEST(StructWrappersTest, CopyOnlyWhatBothSidesKnow) {
   EXPECT_EQ(target.size, source.size);
   EXPECT_EQ(target.local_storage, STATE_ENABLED);
 }
+
+TEST(V8ExceptionTest, IsPlacedInTheEvaluatedScript) {
+  struct Case {
+    const char* code;
+    int line;  // as reported: the script's first line counts as 10
+    int column;
+    const char* source_line;  // empty: not placed
+    int start;
+  };
+  const Case cases[] = {
+      {"throw 1", 10, 0, "throw 1", 0},
+      {"a;\nb;\n  throw 1;", 12, 2, "  throw 1;", 8},
+      // Positions count UTF-16 units: "\u00e9" is one, "\U0001F600" two.
+      {"'\u00e9\U0001F600';\nthrow 1", 11, 0, "throw 1", 7},
+      {"x = '\U0001F600'; throw 1", 10, 10, "x = '\U0001F600'; throw 1", 10},
+      {"a;\r\nthrow 1", 11, 0, "throw 1", 4},
+      {"a;\rb;\u2028throw 1", 12, 0, "throw 1", 6},
+      // A line or column the script does not have: not placed.
+      {"throw 1", 11, 0, "", 0},
+      {"throw 1", 9, 0, "", 0},
+      {"throw 1", 10, 8, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    CefRefPtr<runtime::engine::V8ExceptionImpl> exception =
+        new runtime::engine::V8ExceptionImpl("boom", c.line, c.column);
+    exception->LocateIn(c.code, 10);
+    EXPECT_EQ(exception->GetSourceLine().ToString(), c.source_line);
+    EXPECT_EQ(exception->GetStartPosition(), c.start);
+    EXPECT_EQ(exception->GetEndPosition(), c.source_line[0] ? c.start + 1 : 0);
+  }
+}
+
+}  // namespace

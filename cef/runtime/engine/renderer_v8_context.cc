@@ -134,27 +134,34 @@ CefRefPtr<V8ExceptionImpl> V8ExceptionImpl::FromAnswer(
 }
 
 void V8ExceptionImpl::LocateIn(const std::string& code, int first_line) {
-  // V8 counts positions in UTF-16 units.
+  // V8 counts positions in UTF-16 units and ends lines at \n, \r, \r\n,
+  // U+2028 and U+2029.
   const std::u16string text = CefString(code).ToString16();
+  const auto ends_line = [](char16_t c) {
+    return c == u'\n' || c == u'\r' || c == u'\u2028' || c == u'\u2029';
+  };
   const int wanted = line_ - first_line;
   if (wanted < 0) {
     return;
   }
   size_t start = 0;
   for (int line = 0; line < wanted; ++line) {
-    start = text.find(u'\n', start);
-    if (start == std::u16string::npos) {
+    while (start < text.size() && !ends_line(text[start])) {
+      ++start;
+    }
+    if (start == text.size()) {
       return;
     }
-    ++start;
+    start += text.compare(start, 2, u"\r\n") == 0 ? 2 : 1;
   }
-  const size_t end = text.find(u'\n', start);
-  const std::u16string source =
-      text.substr(start, end == std::u16string::npos ? end : end - start);
-  if (column_ < 0 || static_cast<size_t>(column_) > source.size()) {
+  size_t end = start;
+  while (end < text.size() && !ends_line(text[end])) {
+    ++end;
+  }
+  if (column_ < 0 || static_cast<size_t>(column_) > end - start) {
     return;
   }
-  source_line_ = source;
+  source_line_ = text.substr(start, end - start);
   start_position_ = static_cast<int>(start) + column_;
   end_position_ = start_position_ + 1;
 }
