@@ -16,6 +16,7 @@ namespace {
 constexpr char kIndex[] = R"html(<!doctype html>
 <title>Sample</title>
 <script>var pageValue = 'from page';</script>
+<script src="/sample.js"></script>
 <iframe id="fallback" src="/fallback.html"></iframe>
 <iframe id="broken" src="/broken.html"></iframe>
 <button id="open" autofocus
@@ -176,11 +177,53 @@ void SampleHandler::OnLoadError(CefRefPtr<CefBrowser> browser,
   Reported("read_failure");
 }
 
+// What a request handed to the program says of itself, by URL; requests
+// it gets cannot be changed.
+void CheckRequestKind(CefRefPtr<CefRequest> request) {
+  struct Row {
+    const char* name;
+    const char* url;
+    cef_resource_type_t type;
+    cef_transition_type_t transition;
+    const char* referrer;
+  };
+  static const Row kRows[] = {
+      {"request_main_frame", "https://sample.test/index.html", RT_MAIN_FRAME,
+       TT_EXPLICIT, ""},
+      {"request_sub_frame", "https://sample.test/fallback.html", RT_SUB_FRAME,
+       TT_AUTO_SUBFRAME, "https://sample.test/index.html"},
+      {"request_script", "https://sample.test/sample.js", RT_SCRIPT,
+       TT_EXPLICIT, "https://sample.test/index.html"},
+  };
+  const std::string url = request->GetURL();
+  for (const Row& row : kRows) {
+    if (url != row.url) {
+      continue;
+    }
+    request->SetURL("https://sample.test/changed");
+    request->SetHeaderByName("X-Changed", "yes", true);
+    Check(
+        row.name,
+        request->IsReadOnly() && request->GetURL() == row.url &&
+            request->GetHeaderByName("X-Changed").empty() &&
+            request->GetResourceType() == row.type &&
+            (request->GetTransitionType() & TT_SOURCE_MASK) == row.transition &&
+            request->GetReferrerURL() == row.referrer,
+        "type " + std::to_string(request->GetResourceType()) + " transition " +
+            std::to_string(request->GetTransitionType()) + " referrer " +
+            request->GetReferrerURL().ToString());
+  }
+}
+
 CefRefPtr<CefResourceHandler> SampleHandler::GetResourceHandler(
     CefRefPtr<CefBrowser> browser,
     CefRefPtr<CefFrame> frame,
     CefRefPtr<CefRequest> request) {
+  CheckRequestKind(request);
   const std::string url = request->GetURL();
+  if (url == "https://sample.test/sample.js") {
+    return new PageHandler("var scriptLoaded = true;");
+  }
   if (url == "https://sample.test/index.html") {
     return new PageHandler(kIndex);
   }

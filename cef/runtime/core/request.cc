@@ -37,20 +37,30 @@ class PostDataElementImpl : public CefPostDataElement {
   PostDataElementImpl(const PostDataElementImpl&) = delete;
   PostDataElementImpl& operator=(const PostDataElementImpl&) = delete;
 
-  bool IsReadOnly() override { return false; }
+  bool IsReadOnly() override { return read_only_; }
+  void MarkReadOnly() { read_only_ = true; }
   void SetToEmpty() override {
+    if (read_only_) {
+      return;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     type_ = PDE_TYPE_EMPTY;
     bytes_.clear();
     file_.clear();
   }
   void SetToFile(const CefString& fileName) override {
+    if (read_only_) {
+      return;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     type_ = PDE_TYPE_FILE;
     bytes_.clear();
     file_ = fileName;
   }
   void SetToBytes(size_t size, const void* bytes) override {
+    if (read_only_) {
+      return;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     type_ = PDE_TYPE_BYTES;
     const auto* data = static_cast<const uint8_t*>(bytes);
@@ -84,6 +94,8 @@ class PostDataElementImpl : public CefPostDataElement {
   std::vector<uint8_t> bytes_;
   CefString file_;
 
+  std::atomic<bool> read_only_{false};
+
   IMPLEMENT_REFCOUNTING(PostDataElementImpl);
 };
 
@@ -93,7 +105,16 @@ class PostDataImpl : public CefPostData {
   PostDataImpl(const PostDataImpl&) = delete;
   PostDataImpl& operator=(const PostDataImpl&) = delete;
 
-  bool IsReadOnly() override { return false; }
+  bool IsReadOnly() override { return read_only_; }
+  void MarkReadOnly() {
+    read_only_ = true;
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& element : elements_) {
+      if (auto* e = dynamic_cast<PostDataElementImpl*>(element.get())) {
+        e->MarkReadOnly();
+      }
+    }
+  }
   bool HasExcludedElements() override { return false; }
   size_t GetElementCount() override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -104,6 +125,9 @@ class PostDataImpl : public CefPostData {
     elements = elements_;
   }
   bool RemoveElement(CefRefPtr<CefPostDataElement> element) override {
+    if (read_only_) {
+      return false;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto it = elements_.begin(); it != elements_.end(); ++it) {
       if (it->get() == element.get()) {
@@ -114,6 +138,9 @@ class PostDataImpl : public CefPostData {
     return false;
   }
   bool AddElement(CefRefPtr<CefPostDataElement> element) override {
+    if (read_only_) {
+      return false;
+    }
     if (!element) {
       return false;
     }
@@ -127,6 +154,9 @@ class PostDataImpl : public CefPostData {
     return true;
   }
   void RemoveElements() override {
+    if (read_only_) {
+      return;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     elements_.clear();
   }
@@ -134,6 +164,8 @@ class PostDataImpl : public CefPostData {
  private:
   std::mutex mutex_;
   ElementVector elements_;
+
+  std::atomic<bool> read_only_{false};
 
   IMPLEMENT_REFCOUNTING(PostDataImpl);
 };
@@ -144,12 +176,27 @@ class RequestImpl : public CefRequest {
   RequestImpl(const RequestImpl&) = delete;
   RequestImpl& operator=(const RequestImpl&) = delete;
 
-  bool IsReadOnly() override { return false; }
+  bool IsReadOnly() override { return read_only_; }
+  void MarkReadOnly() {
+    read_only_ = true;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (auto* post_data = dynamic_cast<PostDataImpl*>(post_data_.get())) {
+      post_data->MarkReadOnly();
+    }
+  }
+  void SetKind(ResourceType resource_type, TransitionType transition_type) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    resource_type_ = resource_type;
+    transition_type_ = transition_type;
+  }
   CefString GetURL() override {
     std::lock_guard<std::mutex> lock(mutex_);
     return url_;
   }
   void SetURL(const CefString& url) override {
+    if (read_only_) {
+      return;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     url_ = url;
   }
@@ -158,11 +205,17 @@ class RequestImpl : public CefRequest {
     return method_;
   }
   void SetMethod(const CefString& method) override {
+    if (read_only_) {
+      return;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     method_ = method;
   }
   void SetReferrer(const CefString& referrer_url,
                    ReferrerPolicy policy) override {
+    if (read_only_) {
+      return;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     referrer_url_ = referrer_url;
     referrer_policy_ = policy;
@@ -180,6 +233,9 @@ class RequestImpl : public CefRequest {
     return post_data_;
   }
   void SetPostData(CefRefPtr<CefPostData> postData) override {
+    if (read_only_) {
+      return;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     SetPostDataLocked(postData);
   }
@@ -188,6 +244,9 @@ class RequestImpl : public CefRequest {
     headerMap = headers_;
   }
   void SetHeaderMap(const HeaderMap& headerMap) override {
+    if (read_only_) {
+      return;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     headers_ = headerMap;
   }
@@ -198,6 +257,9 @@ class RequestImpl : public CefRequest {
   void SetHeaderByName(const CefString& name,
                        const CefString& value,
                        bool overwrite) override {
+    if (read_only_) {
+      return;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     SetHeader(headers_, name, value, overwrite);
   }
@@ -205,6 +267,9 @@ class RequestImpl : public CefRequest {
            const CefString& method,
            CefRefPtr<CefPostData> postData,
            const HeaderMap& headerMap) override {
+    if (read_only_) {
+      return;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     url_ = url;
     method_ = method;
@@ -216,6 +281,9 @@ class RequestImpl : public CefRequest {
     return flags_;
   }
   void SetFlags(int flags) override {
+    if (read_only_) {
+      return;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     flags_ = flags;
   }
@@ -224,11 +292,20 @@ class RequestImpl : public CefRequest {
     return first_party_;
   }
   void SetFirstPartyForCookies(const CefString& url) override {
+    if (read_only_) {
+      return;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     first_party_ = url;
   }
-  ResourceType GetResourceType() override { return RT_SUB_RESOURCE; }
-  TransitionType GetTransitionType() override { return TT_EXPLICIT; }
+  ResourceType GetResourceType() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return resource_type_;
+  }
+  TransitionType GetTransitionType() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return transition_type_;
+  }
   uint64_t GetIdentifier() override { return identifier_; }
 
  private:
@@ -248,7 +325,11 @@ class RequestImpl : public CefRequest {
   HeaderMap headers_;
   int flags_ = UR_FLAG_NONE;
   CefString first_party_;
+  ResourceType resource_type_ = RT_SUB_RESOURCE;
+  TransitionType transition_type_ = TT_EXPLICIT;
   const uint64_t identifier_ = g_next_request_id++;
+
+  std::atomic<bool> read_only_{false};
 
   IMPLEMENT_REFCOUNTING(RequestImpl);
 };
@@ -259,12 +340,16 @@ class ResponseImpl : public CefResponse {
   ResponseImpl(const ResponseImpl&) = delete;
   ResponseImpl& operator=(const ResponseImpl&) = delete;
 
-  bool IsReadOnly() override { return false; }
+  bool IsReadOnly() override { return read_only_; }
+  void MarkReadOnly() { read_only_ = true; }
   cef_errorcode_t GetError() override {
     std::lock_guard<std::mutex> lock(mutex_);
     return error_;
   }
   void SetError(cef_errorcode_t error) override {
+    if (read_only_) {
+      return;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     error_ = error;
   }
@@ -273,6 +358,9 @@ class ResponseImpl : public CefResponse {
     return status_;
   }
   void SetStatus(int status) override {
+    if (read_only_) {
+      return;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     status_ = status;
   }
@@ -281,6 +369,9 @@ class ResponseImpl : public CefResponse {
     return status_text_;
   }
   void SetStatusText(const CefString& statusText) override {
+    if (read_only_) {
+      return;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     status_text_ = statusText;
   }
@@ -289,6 +380,9 @@ class ResponseImpl : public CefResponse {
     return mime_type_;
   }
   void SetMimeType(const CefString& mimeType) override {
+    if (read_only_) {
+      return;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     mime_type_ = mimeType;
   }
@@ -297,6 +391,9 @@ class ResponseImpl : public CefResponse {
     return charset_;
   }
   void SetCharset(const CefString& charset) override {
+    if (read_only_) {
+      return;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     charset_ = charset;
   }
@@ -307,6 +404,9 @@ class ResponseImpl : public CefResponse {
   void SetHeaderByName(const CefString& name,
                        const CefString& value,
                        bool overwrite) override {
+    if (read_only_) {
+      return;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     SetHeader(headers_, name, value, overwrite);
   }
@@ -315,6 +415,9 @@ class ResponseImpl : public CefResponse {
     headerMap = headers_;
   }
   void SetHeaderMap(const HeaderMap& headerMap) override {
+    if (read_only_) {
+      return;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     headers_ = headerMap;
   }
@@ -323,6 +426,9 @@ class ResponseImpl : public CefResponse {
     return url_;
   }
   void SetURL(const CefString& url) override {
+    if (read_only_) {
+      return;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     url_ = url;
   }
@@ -337,10 +443,32 @@ class ResponseImpl : public CefResponse {
   HeaderMap headers_;
   CefString url_;
 
+  std::atomic<bool> read_only_{false};
+
   IMPLEMENT_REFCOUNTING(ResponseImpl);
 };
 
 }  // namespace
+
+void SetRequestKind(CefRefPtr<CefRequest> request,
+                    cef_resource_type_t resource_type,
+                    cef_transition_type_t transition_type) {
+  if (auto* impl = dynamic_cast<RequestImpl*>(request.get())) {
+    impl->SetKind(resource_type, transition_type);
+  }
+}
+
+void MarkReadOnly(CefRefPtr<CefRequest> request) {
+  if (auto* impl = dynamic_cast<RequestImpl*>(request.get())) {
+    impl->MarkReadOnly();
+  }
+}
+
+void MarkReadOnly(CefRefPtr<CefResponse> response) {
+  if (auto* impl = dynamic_cast<ResponseImpl*>(response.get())) {
+    impl->MarkReadOnly();
+  }
+}
 
 CefString FindHeader(const HeaderMap& map, const CefString& name) {
   const std::string wanted = name.ToString();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "include/cef_resource_handler.h"
 #include "include/cef_resource_request_handler.h"
 #include "runtime/core/base64.h"
+#include "runtime/core/request.h"
 #include "runtime/engine/browser_impl.h"
 #include "runtime/engine/browser_registry.h"
 #include "runtime/engine/net_errors.h"
@@ -25,6 +27,51 @@ namespace {
 // this fails its request instead of exhausting memory.
 constexpr size_t kMaxBodySize = 512u * 1024 * 1024;
 constexpr int kReadChunk = 64 * 1024;
+
+// CEF's resource type for Chromium's, as Fetch.requestPaused names it.
+cef_resource_type_t ResourceTypeFor(const std::string& type, bool main_frame) {
+  static const std::map<std::string, cef_resource_type_t> kTypes = {
+      {"Stylesheet", RT_STYLESHEET},
+      {"Script", RT_SCRIPT},
+      {"Image", RT_IMAGE},
+      {"Font", RT_FONT_RESOURCE},
+      {"Media", RT_MEDIA},
+      {"TextTrack", RT_MEDIA},
+      {"XHR", RT_XHR},
+      {"Fetch", RT_XHR},
+      {"EventSource", RT_XHR},
+      {"Ping", RT_PING},
+      {"CSPViolationReport", RT_CSP_REPORT},
+      {"Prefetch", RT_PREFETCH},
+  };
+  if (type == "Document") {
+    return main_frame ? RT_MAIN_FRAME : RT_SUB_FRAME;
+  }
+  auto it = kTypes.find(type);
+  return it == kTypes.end() ? RT_SUB_RESOURCE : it->second;
+}
+
+// CEF's referrer policy for the page's (the names of the Referrer-Policy
+// header).
+cef_referrer_policy_t ReferrerPolicyFor(const std::string& policy) {
+  static const std::map<std::string, cef_referrer_policy_t> kPolicies = {
+      {"no-referrer-when-downgrade",
+       REFERRER_POLICY_CLEAR_REFERRER_ON_TRANSITION_FROM_SECURE_TO_INSECURE},
+      {"strict-origin-when-cross-origin",
+       REFERRER_POLICY_REDUCE_REFERRER_GRANULARITY_ON_TRANSITION_CROSS_ORIGIN},
+      {"origin-when-cross-origin",
+       REFERRER_POLICY_ORIGIN_ONLY_ON_TRANSITION_CROSS_ORIGIN},
+      {"unsafe-url", REFERRER_POLICY_NEVER_CLEAR_REFERRER},
+      {"origin", REFERRER_POLICY_ORIGIN},
+      {"same-origin",
+       REFERRER_POLICY_CLEAR_REFERRER_ON_TRANSITION_CROSS_ORIGIN},
+      {"strict-origin",
+       REFERRER_POLICY_ORIGIN_CLEAR_ON_TRANSITION_FROM_SECURE_TO_INSECURE},
+      {"no-referrer", REFERRER_POLICY_NO_REFERRER},
+  };
+  auto it = kPolicies.find(policy);
+  return it == kPolicies.end() ? REFERRER_POLICY_DEFAULT : it->second;
+}
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -99,6 +146,11 @@ CefRefPtr<CefRequest> MakeRequest(const json& params) {
   }
   request->Set(r.value("url", std::string()), r.value("method", "GET"),
                post_data, headers);
+  const CefString referrer = request->GetHeaderByName("Referer");
+  if (!referrer.empty()) {
+    request->SetReferrer(referrer,
+                         ReferrerPolicyFor(r.value("referrerPolicy", "")));
+  }
   return request;
 }
 
@@ -492,8 +544,15 @@ void FetchRouter::OnRequestPaused(const json& paused) {
     continue_request();
     return;
   }
-  const bool is_navigation = params.value("resourceType", "") == "Document";
+  const std::string resource_type = params.value("resourceType", "");
+  const bool is_navigation = resource_type == "Document";
   const bool is_redirect = params.contains("redirectedRequestId");
+  const bool main_frame = frame_id == browser->target_id();
+  runtime::core::SetRequestKind(
+      request, ResourceTypeFor(resource_type, main_frame),
+      is_navigation && !main_frame ? TT_AUTO_SUBFRAME : TT_EXPLICIT);
+  // The program sees the request as it goes out and cannot change it.
+  runtime::core::MarkReadOnly(request);
   CefRefPtr<CefClient> client = browser->client();
   CefRefPtr<CefRequestHandler> handler =
       client ? client->GetRequestHandler() : nullptr;

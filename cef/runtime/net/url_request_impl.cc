@@ -8,6 +8,7 @@
 #include "include/base/cef_logging.h"
 #include "include/cef_auth_callback.h"
 #include "include/cef_response.h"
+#include "runtime/core/request.h"
 #include "runtime/net/curl_driver.h"
 #include "runtime/net/curl_errors.h"
 #include "runtime/net/url_util.h"
@@ -409,6 +410,7 @@ void URLRequestImpl::DeliverResponse() {
   response->SetHeaderMap(header_map);
   response->SetURL(url_);
   response->SetError(ERR_NONE);
+  runtime::core::MarkReadOnly(response);
   Deliver([response](URLRequestImpl* self) {
     std::lock_guard<std::mutex> lock(self->mutex_);
     self->response_ = response;
@@ -599,6 +601,8 @@ CefRefPtr<CefURLRequest> CefURLRequest::Create(
   // The client hears on the creating thread: the UI thread when created
   // there, the IO thread otherwise.
   const CefThreadId client_thread = CefCurrentlyOn(TID_UI) ? TID_UI : TID_IO;
+  // As it goes out: the caller can no longer change it.
+  runtime::core::MarkReadOnly(request);
   CefRefPtr<runtime::net::URLRequestImpl> impl =
       new runtime::net::URLRequestImpl(request, client, client_thread);
   impl->Start();
