@@ -152,6 +152,7 @@ bool SampleHandler::OnBeforePopup(
             " disposition=" + std::to_string(target_disposition) +
             " gesture=" + std::to_string(user_gesture) +
             " width=" + std::to_string(popupFeatures.width));
+  CheckWindowGeometry();
   Reported("popup");
   return true;  // no popup window
 }
@@ -276,6 +277,41 @@ bool SampleHandler::OnProcessMessageReceived(
     return true;
   }
   return false;
+}
+
+void SampleHandler::CheckWindowGeometry() {
+  CefRefPtr<CefBrowserView> view = CefBrowserView::GetForBrowser(browser_);
+  CefRefPtr<CefWindow> window = view ? view->GetWindow() : nullptr;
+  if (!window) {
+    return;  // a native window
+  }
+  // The test presses the key only once the window has its preferred size.
+  const CefRect bounds = window->GetBounds();
+  Check("window_bounds",
+        bounds.width == 640 && bounds.height == 480 &&
+            window->GetSize() == CefSize(640, 480) &&
+            window->GetPosition() == CefPoint(bounds.x, bounds.y),
+        std::to_string(bounds.width) + "x" + std::to_string(bounds.height));
+  awaited_.insert("window_resized");
+  window->SetSize(CefSize(600, 420));
+  AwaitSize(window, CefSize(600, 420), 300);
+}
+
+void SampleHandler::AwaitSize(CefRefPtr<CefWindow> window,
+                              CefSize size,
+                              int tries_left) {
+  if (window->GetSize() == size || tries_left == 0) {
+    Check("window_resized", window->GetSize() == size,
+          std::to_string(window->GetSize().width) + "x" +
+              std::to_string(window->GetSize().height));
+    Reported("window_resized");
+    return;
+  }
+  CefRefPtr<SampleHandler> self = this;
+  CefPostDelayedTask(TID_UI,
+                     base::BindOnce(&SampleHandler::AwaitSize, self, window,
+                                    size, tries_left - 1),
+                     100);
 }
 
 void SampleHandler::SendPostRequest() {

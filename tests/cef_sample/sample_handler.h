@@ -5,6 +5,7 @@
 #include <string>
 
 #include "include/cef_client.h"
+#include "include/views/cef_window.h"
 
 namespace sample {
 
@@ -73,6 +74,11 @@ class SampleHandler : public CefClient,
  private:
   // Closes the browser once every awaited finding is in.
   void Reported(const std::string& what);
+
+  // Views: the window's size as the window manager applied it, then a new
+  // size; reports once the window has it.
+  void CheckWindowGeometry();
+  void AwaitSize(CefRefPtr<CefWindow> window, CefSize size, int tries_left);
 
   // The last finding: a POST navigation through CefFrame::LoadRequest.
   void SendPostRequest();

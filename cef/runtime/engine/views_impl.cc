@@ -126,6 +126,12 @@ void WindowImpl::OnXWindowReady(unsigned long x_window) {
     x->SetDecorated(x_window_, !frameless_, can_minimize_);
   }
   ApplyDelegateSize();
+  if (requested_bounds_) {
+    x->SetBounds(x_window_, requested_move_, requested_bounds_->x,
+                 requested_bounds_->y, requested_bounds_->width,
+                 requested_bounds_->height);
+    requested_bounds_.reset();
+  }
   if (title_set_) {
     x->SetTitle(x_window_, title_);
   }
@@ -334,6 +340,55 @@ void WindowImpl::SetFullscreen(bool fullscreen) {
   if (XWindows* x = X(); x && x_window_) {
     x->SetFullscreen(x_window_, fullscreen);
   }
+}
+
+void WindowImpl::SetBounds(const CefRect& bounds) {
+  XWindows* x = X();
+  if (!x || !x_window_) {
+    requested_bounds_ = bounds;
+    requested_move_ = true;
+    return;
+  }
+  x->SetBounds(x_window_, true, bounds.x, bounds.y, bounds.width,
+               bounds.height);
+}
+
+CefRect WindowImpl::GetBounds() {
+  XWindows* x = X();
+  CefRect bounds;
+  if (x && x_window_ &&
+      x->GetBounds(x_window_, &bounds.x, &bounds.y, &bounds.width,
+                   &bounds.height)) {
+    return bounds;
+  }
+  return requested_bounds_.value_or(CefRect());
+}
+
+void WindowImpl::SetSize(const CefSize& size) {
+  XWindows* x = X();
+  if (!x || !x_window_) {
+    CefRect bounds = requested_bounds_.value_or(CefRect());
+    bounds.width = size.width;
+    bounds.height = size.height;
+    requested_bounds_ = bounds;
+    return;
+  }
+  x->SetBounds(x_window_, false, 0, 0, size.width, size.height);
+}
+
+CefSize WindowImpl::GetSize() {
+  const CefRect bounds = GetBounds();
+  return CefSize(bounds.width, bounds.height);
+}
+
+void WindowImpl::SetPosition(const CefPoint& position) {
+  const CefRect bounds = GetBounds();
+  SetBounds(CefRect(position.x, position.y, bounds.width, bounds.height));
+}
+
+CefPoint WindowImpl::GetPosition() {
+  const CefRect bounds = GetBounds();
+  return CefPoint(bounds.x, bounds.y);
 }
 
 bool WindowImpl::IsActive() {

@@ -2,6 +2,7 @@
 #define CEF_RUNTIME_ENGINE_VIEWS_IMPL_H_
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,14 @@ class WindowImpl : public ViewBase<CefWindow> {
   void SetTitle(const CefString& title) override;
   CefString GetTitle() override;
   CefRect GetClientAreaBoundsInScreen() override { return GetBounds(); }
+  // Window geometry is the X window's, in screen coordinates.
+  void SetBounds(const CefRect& bounds) override;
+  CefRect GetBounds() override;
+  CefRect GetBoundsInScreen() override { return GetBounds(); }
+  void SetSize(const CefSize& size) override;
+  CefSize GetSize() override;
+  void SetPosition(const CefPoint& position) override;
+  CefPoint GetPosition() override;
   CefWindowHandle GetWindowHandle() override { return x_window_; }
   cef_runtime_style_t GetRuntimeStyle() override { return runtime_style_; }
 
@@ -159,6 +168,9 @@ class WindowImpl : public ViewBase<CefWindow> {
   bool always_on_top_ = false;
   std::string title_;
   bool title_set_ = false;
+  // Asked for before the X window was known: moves too (or size only).
+  std::optional<CefRect> requested_bounds_;
+  bool requested_move_ = false;
 
   IMPLEMENT_REFCOUNTING(WindowImpl);
 };

@@ -301,6 +301,26 @@ bool XWindows::HasState(XWindowId window, const char* state) {
   return false;
 }
 
+bool XWindows::GetBounds(XWindowId window,
+                         int* x,
+                         int* y,
+                         int* width,
+                         int* height) {
+  auto old_handler = XSetErrorHandler(IgnoreXError);
+  XWindowAttributes attributes;
+  ::Window child = 0;
+  const bool ok =
+      XGetWindowAttributes(display_, window, &attributes) &&
+      XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0,
+                            x, y, &child);
+  XSetErrorHandler(old_handler);
+  if (ok) {
+    *width = attributes.width;
+    *height = attributes.height;
+  }
+  return ok;
+}
+
 bool XWindows::IsActive(XWindowId window) {
   auto old_handler = XSetErrorHandler(IgnoreXError);
   auto active = GetLongProperty(display_, DefaultRootWindow(display_),
