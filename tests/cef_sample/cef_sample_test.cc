@@ -53,6 +53,7 @@ const char* const kCommonChecks[] = {
     "page_dates",
     "eval_exception_source",
     "external_memory",
+    "page_object_keys",
     "request_main_frame",
     "request_sub_frame",
     "request_script",

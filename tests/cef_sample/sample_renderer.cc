@@ -1,6 +1,8 @@
 #include "tests/cef_sample/sample_renderer.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "include/cef_v8.h"
 #include "include/wrapper/cef_helpers.h"
@@ -66,6 +68,7 @@ class Checks {
     CheckPageTypes();
     CheckDates();
     CheckExternalMemory();
+    CheckPageObjectKeys();
     CheckPageFunctions();
     CheckNativeFunction();
     CheckPageObjects();
@@ -126,6 +129,36 @@ class Checks {
                      std::to_string(exception->GetStartPosition()) +
                      " column " + std::to_string(exception->GetStartColumn())
                : "no exception");
+  }
+
+  // Keys and deletion reach the page's own objects, the global included.
+  void CheckPageObjectKeys() {
+    CefRefPtr<CefV8Value> box =
+        Eval("new (class Box { constructor() { this.a = 1; this.b = 2; } })");
+    std::vector<CefString> before, after, global_keys;
+    const bool listed = box && box->GetKeys(before);
+    const bool deleted = box && box->DeleteValue("a");
+    if (box) {
+      box->GetKeys(after);
+    }
+    CefRefPtr<CefV8Value> global = context_->GetGlobal();
+    global->GetKeys(global_keys);
+    Eval("window.loose = 1");
+    const bool loose_deleted = global->DeleteValue("loose");
+    CefRefPtr<CefV8Value> loose_left = Eval("'loose' in window");
+    // A var is not configurable: it stays.
+    const bool var_deleted = global->DeleteValue("pageValue");
+    const auto has = [](const std::vector<CefString>& keys, const char* key) {
+      return std::find(keys.begin(), keys.end(), CefString(key)) != keys.end();
+    };
+    Report("page_object_keys",
+           listed && before.size() == 2 && has(before, "a") &&
+               has(before, "b") && deleted && after.size() == 1 &&
+               has(after, "b") && has(global_keys, "pageValue") &&
+               loose_deleted && loose_left && !loose_left->GetBoolValue() &&
+               !var_deleted,
+           std::to_string(before.size()) + " keys, then " +
+               std::to_string(after.size()));
   }
 
   // Only objects made here count external memory, never below zero.

@@ -230,6 +230,20 @@ constexpr char kCore[] = R"JS((() => {
         }
         return {has: k in Object(o), v: encR(o[k])};
       },
+      keys(h) {
+        const o = h ? handles.get(h) : globalThis;
+        if (o === undefined || o === null) {
+          throw new TypeError('The object is gone');
+        }
+        return keysOf(o);
+      },
+      remove(h, k) {
+        const o = h ? handles.get(h) : globalThis;
+        if (o === undefined || o === null) {
+          throw new TypeError('The object is gone');
+        }
+        return delete o[k];
+      },
       invoke(h, args) {
         const f = handles.get(h);
         if (typeof f !== 'function') return;

@@ -398,7 +398,8 @@ void PageBridge::OnRendererMessage(int browser_id, const json& message) {
     if (own_context(JsonInt(message, "c"))) {
       EvaluateIn(JsonInt(message, "c"), JsonString(message, "code"));
     }
-  } else if (type == "evaluate" || type == "call" || type == "get") {
+  } else if (type == "evaluate" || type == "call" || type == "get" ||
+             type == "keys" || type == "delete") {
     AnswerRequest(browser_id, message);
   } else if (type == "browser_state" || type == "browser_call" ||
              type == "frame_call") {

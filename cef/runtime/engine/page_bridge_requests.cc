@@ -184,9 +184,14 @@ void PageBridge::AnswerRequest(int browser_id, const json& message) {
                             .value("value", json())}});
     }
   };
-  if (type == "call" || type == "get") {
+  if (type == "call" || type == "get" || type == "keys" || type == "delete") {
     std::string expression = std::string(kInternals);
-    if (type == "call") {
+    if (type == "keys") {
+      expression += ".keys(" + std::to_string(message.value("h", 0)) + ")";
+    } else if (type == "delete") {
+      expression += ".remove(" + std::to_string(message.value("h", 0)) + ", " +
+                    json(JsonString(message, "k")).dump() + ")";
+    } else if (type == "call") {
       expression += ".call(" + std::to_string(message.value("h", 0)) + ", " +
                     std::to_string(message.value("this", 0)) + ", " +
                     message.value("a", json::array()).dump() + ")";

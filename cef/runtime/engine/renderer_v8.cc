@@ -239,7 +239,14 @@ bool V8ValueImpl::HasValue(int index) {
 
 bool V8ValueImpl::DeleteValue(const CefString& key) {
   const std::string name = key.ToString();
-  return properties_.erase(name) + accessor_keys_.erase(name) > 0;
+  const bool local = properties_.erase(name) + accessor_keys_.erase(name) > 0;
+  if (!IsRemoteObject()) {
+    return local;
+  }
+  // The page's own property goes too; true when it is gone (or never was).
+  auto answer = AskPage(
+      {{"t", "delete"}, {"h", global_of_ ? 0 : remote_handle_}, {"k", name}});
+  return answer && answer->is_boolean() && answer->get<bool>();
 }
 
 bool V8ValueImpl::DeleteValue(int index) {
@@ -402,6 +409,20 @@ bool V8ValueImpl::GetKeys(std::vector<CefString>& keys) {
   }
   for (auto& [key, attribute] : accessor_keys_) {
     keys.push_back(key);
+  }
+  if (IsRemoteObject()) {
+    // The page object's own enumerable keys, after those set from here.
+    auto answer =
+        AskPage({{"t", "keys"}, {"h", global_of_ ? 0 : remote_handle_}});
+    if (!answer || !answer->is_array()) {
+      return false;
+    }
+    for (const auto& key : *answer) {
+      if (key.is_string() && !properties_.count(key.get<std::string>()) &&
+          !accessor_keys_.count(key.get<std::string>())) {
+        keys.push_back(key.get<std::string>());
+      }
+    }
   }
   return true;
 }
