@@ -67,7 +67,12 @@ constexpr char kCore[] = R"JS((() => {
     }
     return toBase64(text);
   };
+  const protoOf = Object.getPrototypeOf;
+  const plainProto = Object.prototype;
   const special = (v) => {
+    // Plain objects and arrays (what queries carry) are none of these.
+    if (isArray(v)) return undefined;
+    try { if (protoOf(v) === plainProto) return undefined; } catch (e) {}
     const size = bufferSize(v);
     if (size >= 0) return {r: handle(v), ab: bytesOf(v, size)};
     const time = timeOf(v);
