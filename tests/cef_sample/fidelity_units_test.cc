@@ -1,20 +1,25 @@
 // Parts of the runtime that make CEF's API behave as documented and need
 // no Chromium: how a page's window.open is reported, the clean-up of
 // temporary cache folders left behind, how the wrapper structures copy
-// C structures of another size, and where in an evaluated script an
-// exception is placed.
+// C structures of another size, where in an evaluated script an exception
+// is placed, and requests and responses that cannot be changed.
 
 #include <unistd.h>
 
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "gtest/gtest.h"
+#include "include/cef_request.h"
+#include "include/cef_response.h"
 #include "include/internal/cef_types_wrappers.h"
+#include "runtime/core/request.h"
 #include "runtime/engine/renderer_v8.h"
 #include "runtime/engine/temp_folders.h"
 #include "runtime/engine/window_open.h"
@@ -184,6 +189,70 @@ TEST(V8ExceptionTest, IsPlacedInTheEvaluatedScript) {
     EXPECT_EQ(exception->GetStartPosition(), c.start);
     EXPECT_EQ(exception->GetEndPosition(), c.source_line[0] ? c.start + 1 : 0);
   }
+}
+
+TEST(ReadOnlyTest, NoSetterChangesAReadOnlyRequestOrResponse) {
+  CefRefPtr<CefRequest> request = CefRequest::Create();
+  CefRefPtr<CefPostData> post_data = CefPostData::Create();
+  CefRefPtr<CefPostDataElement> element = CefPostDataElement::Create();
+  element->SetToBytes(2, "ab");
+  post_data->AddElement(element);
+  CefRequest::HeaderMap headers = {{"A", "1"}};
+  request->Set("https://a.test/", "POST", post_data, headers);
+  CefRefPtr<CefResponse> response = CefResponse::Create();
+  response->SetStatus(200);
+  runtime::core::MarkReadOnly(request);
+  runtime::core::MarkReadOnly(response);
+
+  const std::function<void()> changes[] = {
+      [&] { request->SetURL("https://b.test/"); },
+      [&] { request->SetMethod("GET"); },
+      [&] { request->SetReferrer("https://r.test/", REFERRER_POLICY_ORIGIN); },
+      [&] { request->SetPostData(nullptr); },
+      [&] { request->SetHeaderMap({}); },
+      [&] { request->SetHeaderByName("A", "2", true); },
+      [&] { request->Set("https://b.test/", "GET", nullptr, {}); },
+      [&] { request->SetFlags(UR_FLAG_SKIP_CACHE); },
+      [&] { request->SetFirstPartyForCookies("https://f.test/"); },
+      [&] { post_data->RemoveElements(); },
+      [&] { post_data->AddElement(CefPostDataElement::Create()); },
+      [&] { element->SetToFile("/etc/passwd"); },
+      [&] { element->SetToEmpty(); },
+      [&] { response->SetStatus(404); },
+      [&] { response->SetStatusText("Not Found"); },
+      [&] { response->SetMimeType("text/plain"); },
+      [&] { response->SetCharset("latin1"); },
+      [&] { response->SetHeaderByName("B", "1", true); },
+      [&] {
+        response->SetHeaderMap({{"B", "1"}});
+      },
+      [&] { response->SetURL("https://b.test/"); },
+      [&] { response->SetError(ERR_FAILED); },
+  };
+  for (size_t i = 0; i < std::size(changes); ++i) {
+    SCOPED_TRACE(i);
+    changes[i]();
+    EXPECT_EQ(request->GetURL().ToString(), "https://a.test/");
+    EXPECT_EQ(request->GetMethod().ToString(), "POST");
+    EXPECT_TRUE(request->GetReferrerURL().empty());
+    EXPECT_EQ(request->GetHeaderByName("A").ToString(), "1");
+    EXPECT_EQ(request->GetFlags(), UR_FLAG_NONE);
+    EXPECT_TRUE(request->GetFirstPartyForCookies().empty());
+    ASSERT_EQ(request->GetPostData(), post_data);
+    EXPECT_EQ(post_data->GetElementCount(), 1u);
+    EXPECT_EQ(element->GetType(), PDE_TYPE_BYTES);
+    EXPECT_EQ(element->GetBytesCount(), 2u);
+    EXPECT_EQ(response->GetStatus(), 200);
+    EXPECT_TRUE(response->GetStatusText().empty());
+    EXPECT_TRUE(response->GetMimeType().empty());
+    EXPECT_TRUE(response->GetCharset().empty());
+    EXPECT_TRUE(response->GetHeaderByName("B").empty());
+    EXPECT_TRUE(response->GetURL().empty());
+    EXPECT_EQ(response->GetError(), ERR_NONE);
+  }
+  EXPECT_TRUE(request->IsReadOnly() && post_data->IsReadOnly() &&
+              element->IsReadOnly() && response->IsReadOnly());
+  EXPECT_FALSE(CefRequest::Create()->IsReadOnly());
 }
 
 }  // namespace
