@@ -149,6 +149,7 @@ TEST_P(CefSampleTest, BehavesAsCefDocuments) {
   if (mode.views) {
     EXPECT_TRUE(ok.count("initial_show_state_asked"));
     EXPECT_TRUE(ok.count("parent_view"));
+    EXPECT_TRUE(ok.count("delegate_sizes"));
     EXPECT_TRUE(ok.count("window_bounds"));
     EXPECT_TRUE(ok.count("window_resized"));
   }

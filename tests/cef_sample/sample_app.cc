@@ -57,6 +57,9 @@ class SampleWindowDelegate : public CefWindowDelegate {
     CefRefPtr<CefView> parent = browser_view_->GetParentView();
     Check("parent_view", parent && parent->IsSame(window) &&
                              browser_view_->GetWindow()->IsSame(window));
+    Check("delegate_sizes", window->GetPreferredSize() == CefSize(640, 480) &&
+                                window->GetMinimumSize() == CefSize(320, 240) &&
+                                window->GetMaximumSize().IsEmpty());
     window->Show();
   }
   void OnWindowDestroyed(CefRefPtr<CefWindow> window) override {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "include/views/cef_view.h"
+#include "include/views/cef_view_delegate.h"
 
 namespace runtime::engine {
 
@@ -44,11 +45,28 @@ class ViewBase : public Interface {
   CefPoint GetPosition() override { return CefPoint(bounds_.x, bounds_.y); }
   void SetInsets(const CefInsets& insets) override { insets_ = insets; }
   CefInsets GetInsets() override { return insets_; }
-  CefSize GetPreferredSize() override { return GetSize(); }
-  void SizeToPreferredSize() override {}
-  CefSize GetMinimumSize() override { return CefSize(); }
-  CefSize GetMaximumSize() override { return CefSize(); }
-  int GetHeightForWidth(int /*width*/) override { return bounds_.height; }
+  // The delegate's sizes come first, as in CEF; a view's own preferred
+  // size is the one it has.
+  CefSize GetPreferredSize() override {
+    CefRefPtr<CefViewDelegate> delegate = this->GetDelegate();
+    const CefSize size =
+        delegate ? delegate->GetPreferredSize(this) : CefSize();
+    return size.IsEmpty() ? this->GetSize() : size;
+  }
+  void SizeToPreferredSize() override { this->SetSize(GetPreferredSize()); }
+  CefSize GetMinimumSize() override {
+    CefRefPtr<CefViewDelegate> delegate = this->GetDelegate();
+    return delegate ? delegate->GetMinimumSize(this) : CefSize();
+  }
+  CefSize GetMaximumSize() override {
+    CefRefPtr<CefViewDelegate> delegate = this->GetDelegate();
+    return delegate ? delegate->GetMaximumSize(this) : CefSize();
+  }
+  int GetHeightForWidth(int width) override {
+    CefRefPtr<CefViewDelegate> delegate = this->GetDelegate();
+    const int height = delegate ? delegate->GetHeightForWidth(this, width) : 0;
+    return height > 0 ? height : this->GetSize().height;
+  }
   void InvalidateLayout() override {}
   void SetVisible(bool visible) override { visible_ = visible; }
   bool IsVisible() override { return visible_; }
