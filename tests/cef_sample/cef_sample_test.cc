@@ -54,6 +54,7 @@ const char* const kCommonChecks[] = {
     "eval_exception_source",
     "external_memory",
     "page_object_keys",
+    "page_copies_unchanged",
     "request_main_frame",
     "request_sub_frame",
     "request_script",

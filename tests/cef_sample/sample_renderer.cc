@@ -69,6 +69,7 @@ class Checks {
     CheckDates();
     CheckExternalMemory();
     CheckPageObjectKeys();
+    CheckPageCopies();
     CheckPageFunctions();
     CheckNativeFunction();
     CheckPageObjects();
@@ -159,6 +160,25 @@ class Checks {
                !var_deleted,
            std::to_string(before.size()) + " keys, then " +
                std::to_string(after.size()));
+  }
+
+  // Plain objects and arrays of the page arrive as copies: a change could
+  // not reach the page, so it fails and says why.
+  void CheckPageCopies() {
+    CefRefPtr<CefV8Value> object = Eval("({a: 1})");
+    CefRefPtr<CefV8Value> array = Eval("[1, 2]");
+    const bool refused = object && array &&
+                         !object->SetValue("a", CefV8Value::CreateInt(2),
+                                           V8_PROPERTY_ATTRIBUTE_NONE) &&
+                         object->HasException() && !object->DeleteValue("a") &&
+                         !array->SetValue(0, CefV8Value::CreateInt(5)) &&
+                         !array->DeleteValue(1) && array->HasException();
+    Report("page_copies_unchanged",
+           refused && object->GetValue("a")->GetIntValue() == 1 &&
+               array->GetValue(0)->GetIntValue() == 1 &&
+               array->GetArrayLength() == 2,
+           object && object->HasException() ? MessageOf(object->GetException())
+                                            : "no exception");
   }
 
   // Only objects made here count external memory, never below zero.

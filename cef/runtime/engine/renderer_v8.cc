@@ -237,7 +237,20 @@ bool V8ValueImpl::HasValue(int index) {
   return index >= 0 && static_cast<size_t>(index) < elements_.size();
 }
 
+bool V8ValueImpl::RefuseChangeOfCopy() {
+  if (!page_copy_) {
+    return false;
+  }
+  exception_ = new V8ExceptionImpl(
+      "This object is a copy of the page's; it cannot be changed from native "
+      "code");
+  return true;
+}
+
 bool V8ValueImpl::DeleteValue(const CefString& key) {
+  if (RefuseChangeOfCopy()) {
+    return false;
+  }
   const std::string name = key.ToString();
   const bool local = properties_.erase(name) + accessor_keys_.erase(name) > 0;
   if (!IsRemoteObject()) {
@@ -250,7 +263,7 @@ bool V8ValueImpl::DeleteValue(const CefString& key) {
 }
 
 bool V8ValueImpl::DeleteValue(int index) {
-  if (!HasValue(index)) {
+  if (RefuseChangeOfCopy() || !HasValue(index)) {
     return false;
   }
   elements_[static_cast<size_t>(index)] = Make(Kind::kUndefined);
@@ -316,7 +329,7 @@ CefRefPtr<CefV8Value> V8ValueImpl::GetValue(int index) {
 bool V8ValueImpl::SetValue(const CefString& key,
                            CefRefPtr<CefV8Value> value,
                            PropertyAttribute attribute) {
-  if (!IsObject() || !value) {
+  if (!IsObject() || !value || RefuseChangeOfCopy()) {
     return false;
   }
   const std::string name = key.ToString();
@@ -373,7 +386,7 @@ bool V8ValueImpl::SetValue(const CefString& key,
 }
 
 bool V8ValueImpl::SetValue(int index, CefRefPtr<CefV8Value> value) {
-  if (kind_ != Kind::kArray || index < 0 || !value) {
+  if (kind_ != Kind::kArray || index < 0 || !value || RefuseChangeOfCopy()) {
     return false;
   }
   if (static_cast<size_t>(index) >= elements_.size()) {

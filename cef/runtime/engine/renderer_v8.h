@@ -242,6 +242,11 @@ class V8ValueImpl : public CefV8Value {
   int64_t remote_handle_ = 0;
   int global_of_ = 0;
   int external_memory_ = 0;
+  // A plain object or array of the page, copied: changes could not reach
+  // the page, so none are made.
+  bool page_copy_ = false;
+  // Sets the exception and answers true for a page copy.
+  bool RefuseChangeOfCopy();
 
   IMPLEMENT_REFCOUNTING(V8ValueImpl);
 };

@@ -98,6 +98,7 @@ CefRefPtr<CefV8Value> V8ValueImpl::FromPage(const json& value,
   if (value.contains("a") && value["a"].is_array()) {
     auto v = Make(Kind::kArray);
     v->user_created_ = false;
+    v->page_copy_ = true;
     for (const auto& element : value["a"]) {
       v->elements_.push_back(FromPage(element, context, depth + 1));
     }
@@ -106,6 +107,7 @@ CefRefPtr<CefV8Value> V8ValueImpl::FromPage(const json& value,
   if (value.contains("o") && value["o"].is_object()) {
     auto v = Make(Kind::kObject);
     v->user_created_ = false;
+    v->page_copy_ = true;
     for (auto& [key, element] : value["o"].items()) {
       v->properties_[key] = FromPage(element, context, depth + 1);
     }
