@@ -167,6 +167,9 @@ class CefV8Value : public virtual CefBaseRefCounted {
   virtual bool WillRethrowExceptions() = 0;
   virtual bool SetRethrowExceptions(bool rethrow) = 0;
 
+  // On the page's objects these read and change the page's own. Plain
+  // objects and arrays of the page arrive as copies: reading them is
+  // local, and SetValue/DeleteValue on them fail with an exception.
   virtual bool HasValue(const CefString& key) = 0;
   virtual bool HasValue(int index) = 0;
   virtual bool DeleteValue(const CefString& key) = 0;
