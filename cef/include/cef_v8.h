@@ -167,9 +167,11 @@ class CefV8Value : public virtual CefBaseRefCounted {
   virtual bool WillRethrowExceptions() = 0;
   virtual bool SetRethrowExceptions(bool rethrow) = 0;
 
-  // On the page's objects these read and change the page's own. Plain
-  // objects and arrays of the page arrive as copies: reading them is
-  // local, and SetValue/DeleteValue on them fail with an exception.
+  // On the page's objects these read and change the page's own (a value set
+  // on one is a copy of a native object's values; native functions can be
+  // set on the global object only). Plain objects and arrays of the page
+  // arrive as copies: reading them is local, and SetValue/DeleteValue on
+  // them fail with an exception.
   virtual bool HasValue(const CefString& key) = 0;
   virtual bool HasValue(int index) = 0;
   virtual bool DeleteValue(const CefString& key) = 0;

@@ -55,6 +55,7 @@ const char* const kCommonChecks[] = {
     "external_memory",
     "page_object_keys",
     "page_copies_unchanged",
+    "page_object_set",
     "request_main_frame",
     "request_sub_frame",
     "request_script",

@@ -70,6 +70,7 @@ class Checks {
     CheckExternalMemory();
     CheckPageObjectKeys();
     CheckPageCopies();
+    CheckPageObjectSet();
     CheckPageFunctions();
     CheckNativeFunction();
     CheckPageObjects();
@@ -160,6 +161,27 @@ class Checks {
                !var_deleted,
            std::to_string(before.size()) + " keys, then " +
                std::to_string(after.size()));
+  }
+
+  // A value set on a page object is the page's, with its attributes; a
+  // native function cannot live there.
+  void CheckPageObjectSet() {
+    CefRefPtr<CefV8Value> target = Eval("window.target = new (class T {})");
+    const bool set = target && target->SetValue("c", CefV8Value::CreateInt(3),
+                                                V8_PROPERTY_ATTRIBUTE_READONLY);
+    CefRefPtr<CefV8Value> seen = Eval(
+        "target.c === 3 && "
+        "!Object.getOwnPropertyDescriptor(target, 'c').writable");
+    const bool function_set =
+        target &&
+        target->SetValue("f",
+                         CefV8Value::CreateFunction("f", new ThrowingHandler()),
+                         V8_PROPERTY_ATTRIBUTE_NONE);
+    Report("page_object_set",
+           set && seen && seen->GetBoolValue() && !function_set &&
+               target->HasException(),
+           "set=" + std::to_string(set) +
+               " seen=" + std::to_string(seen && seen->GetBoolValue()));
   }
 
   // Plain objects and arrays of the page arrive as copies: a change could

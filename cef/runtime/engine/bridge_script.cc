@@ -39,6 +39,7 @@ constexpr char kCore[] = R"JS((() => {
   // own byteLength and getTime throw for anything but an ArrayBuffer
   // (SharedArrayBuffer included) and a Date.
   const apply = Reflect.apply;
+  const defineOwn = Reflect.defineProperty;
   const bufferLength =
       Object.getOwnPropertyDescriptor(ArrayBuffer.prototype, 'byteLength').get;
   const Bytes = Uint8Array;
@@ -241,6 +242,16 @@ constexpr char kCore[] = R"JS((() => {
           throw new TypeError('The object is gone');
         }
         return keysOf(o);
+      },
+      // As CEF's SetValue: defines the property with the given attributes.
+      set(h, k, v, attr) {
+        const o = handles.get(h);
+        if (o === undefined || o === null) {
+          throw new TypeError('The object is gone');
+        }
+        return defineOwn(o, k, {
+          value: dec(v), writable: !(attr & 1), enumerable: !(attr & 2),
+          configurable: !(attr & 4)});
       },
       remove(h, k) {
         const o = h ? handles.get(h) : globalThis;

@@ -184,9 +184,15 @@ void PageBridge::AnswerRequest(int browser_id, const json& message) {
                             .value("value", json())}});
     }
   };
-  if (type == "call" || type == "get" || type == "keys" || type == "delete") {
+  if (type == "call" || type == "get" || type == "keys" || type == "delete" ||
+      type == "set") {
     std::string expression = std::string(kInternals);
-    if (type == "keys") {
+    if (type == "set") {
+      expression += ".set(" + std::to_string(message.value("h", 0)) + ", " +
+                    json(JsonString(message, "k")).dump() + ", " +
+                    message.value("v", json()).dump() + ", " +
+                    std::to_string(JsonInt(message, "attr")) + ")";
+    } else if (type == "keys") {
       expression += ".keys(" + std::to_string(message.value("h", 0)) + ")";
     } else if (type == "delete") {
       expression += ".remove(" + std::to_string(message.value("h", 0)) + ", " +

@@ -354,10 +354,19 @@ bool V8ValueImpl::SetValue(const CefString& key,
     return true;
   }
   if (remote_handle_ && kind_ == Kind::kObject) {
-    // Page objects other than the global object are read-only here.
-    exception_ = new V8ExceptionImpl(
-        "Properties of this page object cannot be set from native code");
-    return false;
+    // The page's own object: defined there, with the attributes.
+    auto* v = static_cast<V8ValueImpl*>(value.get());
+    if (v->kind_ == Kind::kFunction && v->handler_) {
+      exception_ = new V8ExceptionImpl(
+          "A native function can be set on the global object only");
+      return false;
+    }
+    auto answer = AskPage({{"t", "set"},
+                           {"h", remote_handle_},
+                           {"k", name},
+                           {"v", ToPage(value, remote_context_)},
+                           {"attr", static_cast<int>(attribute)}});
+    return answer && answer->is_boolean() && answer->get<bool>();
   }
   properties_[name] = value;
   if (global_of_) {
