@@ -195,7 +195,7 @@ class CefV8Value : public virtual CefBaseRefCounted {
   // Array buffer values: an ArrayBuffer that came from the page. Its data is
   // a copy of the bytes it held when it came (writes to the copy do not
   // reach the page); it has no release callback (only buffers made by native
-  // code have one) and cannot be neutered from here (false).
+  // code have one). Neutering detaches the page's buffer.
   virtual CefRefPtr<CefV8ArrayBufferReleaseCallback>
   GetArrayBufferReleaseCallback() = 0;
   virtual bool NeuterArrayBuffer() = 0;

@@ -51,6 +51,7 @@ const char* const kCommonChecks[] = {
     "page_types",
     "page_type_arguments",
     "page_dates",
+    "neuter_array_buffer",
     "eval_exception_source",
     "external_memory",
     "page_object_keys",

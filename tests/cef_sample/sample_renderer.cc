@@ -67,6 +67,7 @@ class Checks {
     CheckEval();
     CheckPageTypes();
     CheckDates();
+    CheckNeuter();
     CheckExternalMemory();
     CheckPageObjectKeys();
     CheckPageCopies();
@@ -272,6 +273,20 @@ class Checks {
       }
     }
     Report("page_types", failures.empty(), failures);
+  }
+
+  // Neutering a page's ArrayBuffer detaches it in the page.
+  void CheckNeuter() {
+    CefRefPtr<CefV8Value> buffer =
+        Eval("window.neutered = new ArrayBuffer(8); neutered");
+    const bool neutered = buffer && buffer->NeuterArrayBuffer();
+    CefRefPtr<CefV8Value> length = Eval("neutered.byteLength");
+    Report("neuter_array_buffer",
+           neutered && buffer->GetArrayBufferByteLength() == 0 && length &&
+               length->GetIntValue() == 0 &&
+               !CefV8Value::CreateInt(1)->NeuterArrayBuffer(),
+           "page length " +
+               (length ? std::to_string(length->GetIntValue()) : "?"));
   }
 
   // A page's Date read here, and a native Date handed to the page.

@@ -40,6 +40,7 @@ constexpr char kCore[] = R"JS((() => {
   // (SharedArrayBuffer included) and a Date.
   const apply = Reflect.apply;
   const defineOwn = Reflect.defineProperty;
+  const cloneOf = structuredClone;
   const bufferLength =
       Object.getOwnPropertyDescriptor(ArrayBuffer.prototype, 'byteLength').get;
   const Bytes = Uint8Array;
@@ -252,6 +253,13 @@ constexpr char kCore[] = R"JS((() => {
         return defineOwn(o, k, {
           value: dec(v), writable: !(attr & 1), enumerable: !(attr & 2),
           configurable: !(attr & 4)});
+      },
+      // Detaches an ArrayBuffer: its length becomes 0 for good.
+      neuter(h) {
+        const o = handles.get(h);
+        if (bufferSize(o) < 0) return false;
+        try { cloneOf(o, {transfer: [o]}); } catch (e) { return false; }
+        return true;
       },
       remove(h, k) {
         const o = h ? handles.get(h) : globalThis;

@@ -399,7 +399,8 @@ void PageBridge::OnRendererMessage(int browser_id, const json& message) {
       EvaluateIn(JsonInt(message, "c"), JsonString(message, "code"));
     }
   } else if (type == "evaluate" || type == "call" || type == "get" ||
-             type == "keys" || type == "delete" || type == "set") {
+             type == "keys" || type == "delete" || type == "set" ||
+             type == "neuter") {
     AnswerRequest(browser_id, message);
   } else if (type == "browser_state" || type == "browser_call" ||
              type == "frame_call") {

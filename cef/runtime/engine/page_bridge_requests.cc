@@ -185,9 +185,11 @@ void PageBridge::AnswerRequest(int browser_id, const json& message) {
     }
   };
   if (type == "call" || type == "get" || type == "keys" || type == "delete" ||
-      type == "set") {
+      type == "set" || type == "neuter") {
     std::string expression = std::string(kInternals);
-    if (type == "set") {
+    if (type == "neuter") {
+      expression += ".neuter(" + std::to_string(message.value("h", 0)) + ")";
+    } else if (type == "set") {
       expression += ".set(" + std::to_string(message.value("h", 0)) + ", " +
                     json(JsonString(message, "k")).dump() + ", " +
                     message.value("v", json()).dump() + ", " +

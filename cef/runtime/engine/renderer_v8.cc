@@ -237,6 +237,18 @@ bool V8ValueImpl::HasValue(int index) {
   return index >= 0 && static_cast<size_t>(index) < elements_.size();
 }
 
+bool V8ValueImpl::NeuterArrayBuffer() {
+  if (!array_buffer_ || !remote_handle_) {
+    return false;
+  }
+  auto answer = AskPage({{"t", "neuter"}, {"h", remote_handle_}});
+  if (!answer || !answer->is_boolean() || !answer->get<bool>()) {
+    return false;
+  }
+  array_buffer_->clear();
+  return true;
+}
+
 bool V8ValueImpl::RefuseChangeOfCopy() {
   if (!page_copy_) {
     return false;

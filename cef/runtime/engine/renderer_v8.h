@@ -180,7 +180,7 @@ class V8ValueImpl : public CefV8Value {
       override {
     return nullptr;
   }
-  bool NeuterArrayBuffer() override { return false; }
+  bool NeuterArrayBuffer() override;
   size_t GetArrayBufferByteLength() override {
     return array_buffer_ ? array_buffer_->size() : 0;
   }
