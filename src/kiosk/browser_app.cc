@@ -11,7 +11,6 @@
 #include "include/views/cef_window.h"
 #include "src/kiosk/client.h"
 #include "src/kiosk/common/kiosk_helper.h"
-#include "src/kiosk/common/linux/kiosk.h"
 #include "src/kiosk/test_monitor_origin.h"
 #include "src/kiosk/window_delegates.h"
 
@@ -83,10 +82,6 @@ void BrowserApp::OnContextInitialized() {
 
   const std::string url = GetStartupURL();
   VLOG(0) << "Load startup url: " << url;
-  // Nothing the user can see or do in the kiosk window comes before the
-  // desktop's shortcuts are off: the lockdown, started before the engine,
-  // has run meanwhile.
-  WaitForPlatform();
   CreateMainWindow(url);
 
   display_.store(cef_get_xdisplay(), std::memory_order_release);
