@@ -302,12 +302,6 @@ void RestoreClaimed(bool in_signal_handler) {
   ReportRestoreFailures(failures, in_signal_handler);
 }
 
-void RestoreKeybindings() {
-  ScopedRestoreSignalsBlocked blocked;
-  if (ClaimRestore()) {
-    RestoreClaimed(/*in_signal_handler=*/false);
-  }
-}
 
 // Restores the key bindings (or lets the thread that is restoring them
 // finish), then ends the process as |signal_number| would have without the
@@ -569,9 +563,12 @@ void RunOnOwnThread(void* (*body)(void*)) {
 
 // The exit handler: whatever the lockdown's threads are doing is finished
 // first, then the key bindings go back unless that was done already.
-void RestoreAtExit() {
+void RestoreKeybindings() {
   WaitForPlatform();
-  RestoreKeybindings();
+  ScopedRestoreSignalsBlocked blocked;
+  if (ClaimRestore()) {
+    RestoreClaimed(/*in_signal_handler=*/false);
+  }
 }
 
 }  // namespace
@@ -596,7 +593,7 @@ void InitializePlatform(const CefMainArgs& /*args*/) {
   g_saved_keybindings_path = saved_path;
   g_lockdown_running.store(true);
   InstallRestoreSignalHandlers();
-  std::atexit(RestoreAtExit);
+  std::atexit(RestoreKeybindings);
   RunOnOwnThread(SwitchOffOnOwnThread);
 #endif  // KIOSK_PROFILE_PLATFORM_LOCKDOWN
 }
