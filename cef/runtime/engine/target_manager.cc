@@ -87,25 +87,24 @@ void TargetManager::Attach(CefRefPtr<BrowserImpl> browser,
             {"Runtime.addBinding", {{"name", kPageFullscreenBinding}}});
         commands.push_back({"Page.addScriptToEvaluateOnNewDocument",
                             {{"source", kPageFullscreenScript}}});
-        // The page bridge's commands need none of these answers: they all
-        // go at once (Chromium takes a session's commands in order), and
-        // the session is ready when every one has been answered.
-        auto remaining = std::make_shared<size_t>(commands.size() + 1);
-        auto answered = [this, remaining, done] {
-          if (--*remaining == 0 && run_.running() && done) {
-            done();
+        auto remaining = std::make_shared<size_t>(commands.size());
+        auto prepared = [this, browser, session_id, done] {
+          if (!run_.running()) {
+            return;
           }
+          page_bridge_.PrepareSession(browser, session_id, done);
         };
         for (auto& [method, params] : commands) {
           browser->Send(method, params,
-                        [answered, method](const DevToolsReply& r) {
+                        [remaining, prepared, method](const DevToolsReply& r) {
                           if (!r.ok) {
                             LOG(WARNING) << method << " failed: " << r.error;
                           }
-                          answered();
+                          if (--*remaining == 0) {
+                            prepared();
+                          }
                         });
         }
-        page_bridge_.PrepareSession(browser, session_id, answered);
       });
 }
 
