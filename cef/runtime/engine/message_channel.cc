@@ -54,8 +54,16 @@ bool MessageChannel::Send(const std::string& message) {
   }
   outgoing_.append(message);
   outgoing_.push_back('\0');
-  Flush();
+  if (corked_ == 0) {
+    Flush();
+  }
   return true;
+}
+
+void MessageChannel::Uncork() {
+  if (corked_ > 0 && --corked_ == 0) {
+    Flush();
+  }
 }
 
 void MessageChannel::Flush() {
