@@ -15,8 +15,12 @@
 # profile each. Two seconds after the page's first contentful paint every
 # process of the tree is sorted by kind (the program, its renderer helpers,
 # Chromium's browser, renderers, extension renderers, GPU and utility
-# processes, zygotes) and the PSS, private dirty memory and threads of each
-# kind are noted. Printed are the medians per kind for both sides and the
+# processes, zygotes) and the PSS, private memory (pages no other process
+# maps) and threads of each kind are noted, and the distinct page frames of
+# the whole tree are counted (each once; as root, from /proc/PID/pagemap).
+# PSS shares a page among every process of the machine that maps it, so
+# other Chromiums running beside make it smaller; the distinct pages do not
+# depend on them. Printed are the medians per kind for both sides and the
 # min / median / max of the whole tree's difference per pair. A benchmark,
 # not a test: it asserts nothing.
 set -euo pipefail

@@ -5,6 +5,7 @@ explains the figures)."""
 
 import argparse
 import os
+import struct
 import sys
 import tempfile
 
@@ -52,6 +53,38 @@ def smaps_rollup(pid):
     return fields
 
 
+PAGE_SIZE = os.sysconf("SC_PAGE_SIZE")
+PRESENT = 1 << 63
+PFN_MASK = (1 << 55) - 1
+
+
+def frames(pid):
+    """The physical page frames that `pid` has in memory (its mappings with
+    resident pages, read from /proc/PID/pagemap, which shows frames to root
+    only)."""
+    found = set()
+    try:
+        with open("/proc/%d/smaps" % pid) as f:
+            spans, span = [], None
+            for line in f:
+                head = line.split(None, 1)[0]
+                if "-" in head and not head.endswith(":"):
+                    start, end = (int(x, 16) for x in head.split("-"))
+                    span = (start, end)
+                elif head == "Rss:" and span and int(line.split()[1]) > 0:
+                    spans.append(span)
+        with open("/proc/%d/pagemap" % pid, "rb") as pagemap:
+            for start, end in spans:
+                pagemap.seek(start // PAGE_SIZE * 8)
+                data = pagemap.read((end - start) // PAGE_SIZE * 8)
+                for (entry,) in struct.iter_unpack("Q", data):
+                    if entry & PRESENT and entry & PFN_MASK:
+                        found.add(entry & PFN_MASK)
+    except (OSError, ValueError):
+        pass
+    return found
+
+
 def threads(pid):
     try:
         return len(os.listdir("/proc/%d/task" % pid))
@@ -60,19 +93,29 @@ def threads(pid):
 
 
 def breakdown(root_pid, program):
-    """{kind: [count, PSS KiB, private dirty KiB, threads]} over the tree."""
+    """{kind: [count, PSS KiB, private KiB, threads]} over the tree, and the
+    KiB of distinct page frames of the whole tree (None when they cannot
+    be seen)."""
     kinds = {}
+    by_kind = {}
     for pid in bs.tree(root_pid):
         kind = process_kind(pid, program)
         if kind is None:
             continue
         fields = smaps_rollup(pid)
-        row = kinds.setdefault(kind, [0, 0, 0, 0])
+        row = kinds.setdefault(kind, [0, 0, 0, 0, 0])
         row[0] += 1
         row[1] += fields.get("Pss", 0)
-        row[2] += fields.get("Private_Dirty", 0)
+        row[2] += fields.get("Private_Clean", 0) + fields.get(
+            "Private_Dirty", 0)
         row[3] += threads(pid)
-    return kinds
+        by_kind.setdefault(kind, set()).update(frames(pid))
+    distinct = set().union(*by_kind.values()) if by_kind else set()
+    # The frames that no other kind of the tree maps: what the kind adds.
+    for kind, own in by_kind.items():
+        others = set().union(*(f for k, f in by_kind.items() if k != kind))
+        kinds[kind][4] = len(own - others) * PAGE_SIZE // 1024
+    return kinds, (len(distinct) * PAGE_SIZE // 1024 if distinct else None)
 
 
 def run_once(side, server, work, settle_s):
@@ -122,55 +165,85 @@ def main():
             for kiosk, bare in chosen:
                 order = (kiosk, bare) if pair % 2 == 0 else (bare, kiosk)
                 for side in order:
-                    kinds = run_once(side, server, work, options.settle)
-                    if kinds is None:
+                    run = run_once(side, server, work, options.settle)
+                    if run is None:
                         print("pair %d %s: no paint in time" % (
                             pair + 1, side.name), file=sys.stderr)
                         continue
-                    runs[side.name].append(kinds)
-                    print("pair %d %-20s %.1f MiB" % (
-                        pair + 1, side.name,
-                        sum(r[1] for r in kinds.values()) / 1024.0),
+                    runs[side.name].append(run)
+                    print("pair %d %-20s PSS %.1f MiB, distinct %s MiB" % (
+                        pair + 1, side.name, pss_mib(run), _fmt(run[1])),
                           file=sys.stderr, flush=True)
     finally:
         server.stop()
         bs.shutil.rmtree(work, ignore_errors=True)
+    report(chosen, runs, options)
 
-    print("Memory of each process kind (PSS, private dirty, threads), %d "
-          "interleaved runs" % options.pairs)
-    print("per side, %.1f s after the first contentful paint; medians over "
-          "the runs, MiB." % options.settle)
+
+def pss_mib(run):
+    return sum(r[1] for r in run[0].values()) / 1024.0
+
+
+def _fmt(kib):
+    return "-" if kib is None else "%.1f" % (kib / 1024.0)
+
+
+def report(chosen, runs, options):
+    print("Memory of each process kind, %d interleaved runs per side, %.1f s "
+          "after the first" % (options.pairs, options.settle))
+    print("contentful paint; medians over the runs, MiB. PSS splits a shared "
+          "page among every")
+    print("process of the machine that maps it (other Chromiums running make "
+          "it smaller);")
+    print("private pages are mapped by one process only; distinct pages count "
+          "each page")
+    print("frame of the tree once, whatever else maps it (needs root); own "
+          "pages are the")
+    print("frames that no other kind of process of the tree maps.")
     for kiosk, bare in chosen:
         print()
-        header = "%-28s %11s %14s %14s %8s" % (
-            kiosk.name, "processes", "PSS", "private dirty", "threads")
+        header = "%-30s %9s %9s %9s %9s %8s" % (
+            kiosk.name, "processes", "PSS", "private", "own pages", "threads")
         print(header)
         print("-" * len(header))
         kinds = sorted({k for side in (kiosk, bare)
-                        for run in runs[side.name] for k in run})
+                        for run in runs[side.name] for k in run[0]})
         for side in (kiosk, bare):
             label = "program" if side is kiosk else "bare"
             for kind in kinds:
-                rows = [run.get(kind, [0, 0, 0, 0]) for run in runs[side.name]]
+                rows = [run[0].get(kind, [0, 0, 0, 0, 0])
+                        for run in runs[side.name]]
                 if not any(r[0] for r in rows):
                     continue
-                print("%-28s %11s %14.1f %14.1f %8s" % (
+                print("%-30s %9s %9.1f %9.1f %9.1f %8s" % (
                     "  %s: %s" % (label, kind),
                     "%g" % median([r[0] for r in rows]),
                     median([r[1] for r in rows]) / 1024.0,
                     median([r[2] for r in rows]) / 1024.0,
+                    median([r[4] for r in rows]) / 1024.0,
                     "%g" % median([r[3] for r in rows])))
-            totals = [sum(r[1] for r in run.values())
-                      for run in runs[side.name]]
-            print("%-28s %11s %14.1f" % ("  %s: whole tree" % label, "",
-                                         median(totals) / 1024.0))
+            print("%-30s %9s %9.1f %9.1f" % (
+                "  %s: whole tree" % label, "",
+                median([pss_mib(run) for run in runs[side.name]]),
+                median([sum(r[2] for r in run[0].values())
+                        for run in runs[side.name]]) / 1024.0))
         pairs = list(zip(runs[kiosk.name], runs[bare.name]))
-        if pairs:
-            over = [(sum(r[1] for r in k.values()) -
-                     sum(r[1] for r in b.values())) / 1024.0
-                    for k, b in pairs]
-            print("%-28s %26s" % ("  program over bare (pairs)",
-                                  "%.1f / %.1f / %.1f" % bs.spread(over)))
+        if not pairs:
+            continue
+        print("%-30s %s" % (
+            "  over bare, PSS", "%.1f / %.1f / %.1f (min / median / max)" %
+            bs.spread([pss_mib(k) - pss_mib(b) for k, b in pairs])))
+        distinct = [(k[1] - b[1]) / 1024.0 for k, b in pairs
+                    if k[1] is not None and b[1] is not None]
+        if distinct:
+            print("%-30s %s" % (
+                "  over bare, distinct pages",
+                "%.1f / %.1f / %.1f (min / median / max)" %
+                bs.spread(distinct)))
+            print("%-30s %.1f / %.1f" % (
+                "  distinct pages (medians)",
+                median([k[1] for k, _ in pairs if k[1]]) / 1024.0,
+                median([b[1] for _, b in pairs if b[1]]) / 1024.0))
     print()
 
 
