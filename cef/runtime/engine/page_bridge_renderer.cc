@@ -442,11 +442,25 @@ void PageBridge::OnRendererMessage(int browser_id, const json& message) {
     }
     UpdateScripts(nullptr);
   } else if (type == "invoke") {
-    if (own_context(JsonInt(message, "c"))) {
-      EvaluateIn(JsonInt(message, "c"),
-                 std::string(kBridgeInternals) + ".invoke(" +
-                     std::to_string(message.value("h", 0)) + ", " +
-                     message.value("a", json::array()).dump() + ")");
+    const int context_id = JsonInt(message, "c");
+    auto context = contexts_.find(context_id);
+    if (context != contexts_.end() &&
+        context->second.browser_id == browser_id) {
+      // The same function text every time, so that the page compiles it
+      // once; the handle and the arguments travel as values.
+      static const std::string declaration =
+          std::string("function(h, a) { globalThis.") + kBridgeInternals +
+          ".invoke(h, a); }";
+      json arguments = json::array();
+      arguments.push_back({{"value", message.value("h", int64_t{0})}});
+      arguments.push_back({{"value", message.value("a", json::array())}});
+      devtools_->Send(
+          "Runtime.callFunctionOn",
+          {{"functionDeclaration", declaration},
+           {"executionContextId", context->second.execution_context_id},
+           {"arguments", std::move(arguments)},
+           {"silent", true}},
+          context->second.session_id);
     }
   } else if (type == "done") {
     auto pending = pending_queries_.find(JsonInt(message, "c"));
