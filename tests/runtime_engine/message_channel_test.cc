@@ -1,5 +1,6 @@
-// The renderer channel's corking: what is sent while corked leaves in one
-// write when the last cork is taken off.
+// The renderer channel: what is sent while corked leaves in one write when
+// the last cork is taken off, and the other end's messages and its end are
+// handed on in order.
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "runtime/core/message_loop.h"
 #include "runtime/engine/message_channel.h"
 
 namespace runtime::engine {
@@ -86,6 +88,24 @@ TEST_F(ChannelTest, AnExtraUncorkDoesNotLeaveTheNextCorkOpen) {
   EXPECT_TRUE(Packets().empty());
   channel_->Uncork();
   EXPECT_EQ(Packets(), std::vector<std::string>{"a\0"s});
+}
+
+TEST(ChannelEndTest, WhatCameBeforeTheEndIsHandedOnThenTheEndIsTold) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  std::vector<std::string> got;
+  bool closed = false;
+  MessageChannel channel(
+      fds[0], [&got](std::string message) { got.push_back(message); },
+      [&closed] { closed = true; });
+  ASSERT_EQ(write(fds[1], "a\0bc\0", 5), 5);
+  close(fds[1]);
+  for (int i = 0; i < 10 && !closed; ++i) {
+    runtime::core::UiLoop()->RunUntilIdle();
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"a", "bc"}));
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(channel.closed());
 }
 
 }  // namespace
