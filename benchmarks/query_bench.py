@@ -36,13 +36,15 @@ const kinds = {
   kiosk: () => query('kiosk.version'),
   storage: (i) => query('storage.getItem:"' + key(i) + '"'),
 };
-async function median(f) {
+async function median(name, f) {
+  await report('mark', {kind: name});
   const times = [];
   for (let i = 0; i < PER_ROUND; i++) {
     const start = performance.now();
     await f(i);
     times.push(performance.now() - start);
   }
+  await report('mark', {kind: name});
   times.sort((a, b) => a - b);
   return times[PER_ROUND >> 1];
 }
@@ -56,7 +58,9 @@ async function main() {
   }
   for (let round = 0; round < ROUNDS; round++) {
     const medians = {round, isolated: crossOriginIsolated};
-    for (const [name, f] of Object.entries(kinds)) medians[name] = await median(f);
+    for (const [name, f] of Object.entries(kinds)) {
+      medians[name] = await median(name, f);
+    }
     await report('round', medians);
   }
   rawBinding('done');
@@ -64,6 +68,22 @@ async function main() {
 main().catch((error) => report('error', {message: String(error)}));
 </script></head><body><h1>Query latency</h1></body></html>
 """
+
+
+def program_cpu_ns(root_pid, program):
+    """The CPU time, in nanoseconds, that the program's own processes (the
+    program and its renderer helpers, not Chromium) have used so far."""
+    total = 0
+    for pid in bs.tree(root_pid):
+        try:
+            if os.readlink("/proc/%d/exe" % pid) != program:
+                continue
+            for task in os.listdir("/proc/%d/task" % pid):
+                with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
+                    total += int(f.read().split()[0])
+        except (OSError, ValueError, IndexError):
+            pass
+    return total
 
 
 def data_folder(root, program):
@@ -123,6 +143,10 @@ def main():
          "--url-part=" + host, "--deadline-s=600"],
         stdout=subprocess.DEVNULL, stderr=sys.stderr)
     rounds = []
+    # CPU of the program's processes per kind of round trip, from the marks
+    # the page sends before and after each kind's timed run.
+    cpu = {"raw": [], "kiosk": [], "storage": []}
+    started = {}
     try:
         while len(rounds) < options.rounds:
             report = server.next_report(300 if rounds else 120)
@@ -134,6 +158,15 @@ def main():
             if report.get("what") == "error":
                 raise bs.BenchError("the page failed: " +
                                     report.get("message", "?"))
+            if report.get("what") == "mark":
+                kind = report.get("kind")
+                now = program_cpu_ns(process.pid, os.path.realpath(program))
+                if kind in started:
+                    cpu.setdefault(kind, []).append(
+                        (now - started.pop(kind)) / options.per_round / 1000.0)
+                else:
+                    started[kind] = now
+                continue
             if report.get("what") == "round":
                 rounds.append(report)
                 print("round %s raw=%s kiosk=%s storage=%s ms" % (
@@ -156,8 +189,9 @@ def main():
           "ratios per round (kind / raw binding)." % (options.rounds,
                                                      options.per_round))
     print()
-    header = "%-44s %12s %22s" % ("round trip", "median (ms)",
-                                  "ratio min/median/max")
+    header = "%-44s %12s %22s %14s" % ("round trip", "median (ms)",
+                                       "ratio min/median/max",
+                                       "program CPU (us)")
     print(header)
     print("-" * len(header))
     labels = [("raw", "raw DevTools binding (Runtime.evaluate back)"),
@@ -166,8 +200,10 @@ def main():
     for name, label in labels:
         values = [float(r[name]) for r in rounds]
         ratios = [float(r[name]) / float(r["raw"]) for r in rounds]
-        print("%-44s %12.3f %22s" % (label, bs.spread(values)[1],
-                                     "%.2f / %.2f / %.2f" % bs.spread(ratios)))
+        print("%-44s %12.3f %22s %14s" % (
+            label, bs.spread(values)[1],
+            "%.2f / %.2f / %.2f" % bs.spread(ratios),
+            "%.0f" % bs.spread(cpu[name])[1] if cpu.get(name) else "-"))
     print()
 
 

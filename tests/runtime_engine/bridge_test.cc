@@ -57,6 +57,20 @@ std::vector<std::string> RendererHelpersOf(pid_t parent) {
   return helpers;
 }
 
+// Children of `parent` that exited and were not reaped.
+int ZombiesOf(pid_t parent) {
+  int zombies = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string pid, comm, state, ppid;
+    if (stat >> pid >> comm >> state >> ppid &&
+        ppid == std::to_string(parent) && state == "Z") {
+      ++zombies;
+    }
+  }
+  return zombies;
+}
+
 std::string Joined(const std::vector<std::string>& lines) {
   std::string text;
   for (const auto& line : lines) {
@@ -98,15 +112,22 @@ class BridgeTest : public ::testing::Test {
   XTestDisplay x_;
 };
 
-TEST_F(BridgeTest, RendererHelperIsTheSameProgram) {
+TEST_F(BridgeTest, RendererHelperIsTheSameProgramAndAnUnusedSpareEnds) {
   auto probe = Start({"--url=https://probe.test/plain.html"});
   ASSERT_TRUE(probe->WaitFor("LOAD_END main=1", 60s));
-  // The browser's helper, and a spare one kept ready for the next browser.
-  auto helpers = RendererHelpersOf(probe->pid());
-  ASSERT_EQ(helpers.size(), 2u);
-  for (const auto& helper : helpers) {
-    EXPECT_EQ(helper, std::filesystem::canonical(ENGINE_PROBE_PATH).string());
+  // The browser took the spare started with Chromium; the one started in
+  // its place ends when no other browser comes, and is reaped.
+  std::vector<std::string> helpers;
+  for (int i = 0; i < 300; ++i) {
+    helpers = RendererHelpersOf(probe->pid());
+    if (helpers.size() == 1 && ZombiesOf(probe->pid()) == 0) {
+      break;
+    }
+    std::this_thread::sleep_for(100ms);
   }
+  ASSERT_EQ(helpers.size(), 1u);
+  EXPECT_EQ(ZombiesOf(probe->pid()), 0);
+  EXPECT_EQ(helpers[0], std::filesystem::canonical(ENGINE_PROBE_PATH).string());
 }
 
 TEST_F(BridgeTest, QueriesRoundTripFromEveryFrame) {
@@ -254,9 +275,9 @@ TEST_F(BridgeTest, HelperDeathCancelsQueriesAndANewHelperServesThePage) {
       Start({"--url=https://probe.test/hold.html", "--reload-on-crash"});
   auto held = probe->WaitFor("QUERY_PENDING hold:", 60s);
   ASSERT_TRUE(held);
-  // The browser's helper and the spare.
+  // The browser's helper, and the spare while it is kept.
   auto helpers = ChildrenWith(probe->pid(), {"--type=renderer"});
-  ASSERT_EQ(helpers.size(), 2u);
+  ASSERT_FALSE(helpers.empty());
   for (pid_t helper : helpers) {
     ASSERT_EQ(kill(helper, SIGKILL), 0);
   }

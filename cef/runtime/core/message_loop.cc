@@ -51,7 +51,7 @@ bool MessageLoop::PostTask(base::OnceClosure task, int64_t delay_ms) {
           std::make_shared<base::OnceClosure>(std::move(task))});
     }
   }
-  Wake();
+  WakeFromElsewhere();
   return true;
 }
 
@@ -67,7 +67,7 @@ bool MessageLoop::WatchFd(int fd, short events, FdCallback callback) {
     watches_[fd] = Watch{events, next_watch_id_++,
                          std::make_shared<FdCallback>(std::move(callback))};
   }
-  Wake();
+  WakeFromElsewhere();
   return true;
 }
 
@@ -84,7 +84,7 @@ void MessageLoop::UnwatchFd(int fd) {
     callback = std::move(it->second.callback);
     watches_.erase(it);
   }
-  Wake();
+  WakeFromElsewhere();
 }
 
 void MessageLoop::Run() {
@@ -144,6 +144,14 @@ void MessageLoop::Wake() {
   const uint64_t one = 1;
   // A full counter still wakes the loop; nothing else can fail here.
   [[maybe_unused]] ssize_t written = write(wake_fd_, &one, sizeof(one));
+}
+
+void MessageLoop::WakeFromElsewhere() {
+  // The loop's own thread looks at its queue and watches again before it
+  // blocks: waking it through the eventfd would only cost system calls.
+  if (!BelongsToCurrentThread()) {
+    Wake();
+  }
 }
 
 void MessageLoop::ConsumeWakeUps() {

@@ -95,6 +95,8 @@ class MessageLoop {
   };
 
   void Wake();
+  // Wake() unless called on the loop's own thread.
+  void WakeFromElsewhere();
   void ConsumeWakeUps();
   // Moves due delayed tasks to the ready queue; returns the poll timeout
   // in milliseconds until the next delayed task (-1: none).

@@ -350,4 +350,25 @@ int64_t CallToken(std::string_view text) {
   return token;
 }
 
+std::string PageCallMessage(std::string_view payload,
+                            const nlohmann::json& call,
+                            int context_id) {
+  if (!call.is_object() || !call.contains("k") || !call["k"].is_string()) {
+    return std::string();
+  }
+  // A call that names its own context or type is no call of the stubs.
+  for (const auto& member : call.items()) {
+    if (member.key() != "k" && member.key() != "a" && member.key() != "tk") {
+      return std::string();
+    }
+  }
+  const size_t end = payload.find_last_not_of(" \t\r\n");
+  if (end == std::string_view::npos || payload[end] != '}') {
+    return std::string();
+  }
+  std::string text(payload.substr(0, end));
+  text += ",\"t\":\"call\",\"c\":" + std::to_string(context_id) + "}";
+  return text;
+}
+
 }  // namespace runtime::engine

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace runtime::engine {
 
 // The binding through which page stubs reach the runtime, and the global
@@ -52,6 +54,14 @@ std::string BridgeScript(const BridgeOptions& options);
 // its end, where the stubs write it, so that even a call whose text cannot
 // be read can be failed; 0 when it has none.
 int64_t CallToken(std::string_view text);
+
+// What the renderer helper gets for a page call: the stub's text `payload`
+// (read as `call`) with the call's type and `context_id` added at its end.
+// Empty for a payload that is no stub's call: no object, no string "k", or
+// a member other than "k", "a" and "tk".
+std::string PageCallMessage(std::string_view payload,
+                            const nlohmann::json& call,
+                            int context_id);
 
 }  // namespace runtime::engine
 

@@ -54,8 +54,16 @@ bool MessageChannel::Send(const std::string& message) {
   }
   outgoing_.append(message);
   outgoing_.push_back('\0');
-  Flush();
+  if (corked_ == 0) {
+    Flush();
+  }
   return true;
+}
+
+void MessageChannel::Uncork() {
+  if (corked_ > 0 && --corked_ == 0) {
+    Flush();
+  }
 }
 
 void MessageChannel::Flush() {
@@ -107,8 +115,8 @@ void MessageChannel::OnReady(short revents) {
 void MessageChannel::ReadAvailable() {
   std::vector<std::string> messages;
   const size_t dropped = reader_.dropped();
-  const bool closed =
-      reader_.Read(fd_, messages) == NulFrameReader::ReadState::kClosed;
+  const bool closed = reader_.Read(fd_, messages, /*stop_when_drained=*/true) ==
+                      NulFrameReader::ReadState::kClosed;
   if (reader_.dropped() != dropped) {
     ReportUnreadable("the renderer channel", "a message was too large");
   }

@@ -32,6 +32,11 @@ class MessageChannel {
   bool Send(const std::string& message);
   bool closed() const { return fd_ < 0; }
 
+  // While corked, Send() only queues: what a task sends leaves in one
+  // write when it uncorks, and the other end wakes once for all of it.
+  void Cork() { ++corked_; }
+  void Uncork();
+
   // Blocks until what was sent is written and at least one message has
   // arrived, then appends what arrived to `messages` instead of handing it
   // to the OnMessage callback. False when the channel closed or nothing
@@ -56,6 +61,7 @@ class MessageChannel {
   std::string outgoing_;
   size_t outgoing_offset_ = 0;
   bool watching_writes_ = false;
+  int corked_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -9,7 +9,8 @@ namespace runtime::engine {
 
 NulFrameReader::ReadState NulFrameReader::Read(
     int fd,
-    std::vector<std::string>& messages) {
+    std::vector<std::string>& messages,
+    bool stop_when_drained) {
   char buffer[64 * 1024];
   // Bounded so that a flood cannot starve the rest of the loop; the
   // descriptor stays readable and the loop comes back.
@@ -28,6 +29,9 @@ NulFrameReader::ReadState NulFrameReader::Read(
       return ReadState::kClosed;
     }
     Split(buffer, static_cast<size_t>(n), messages);
+    if (stop_when_drained && static_cast<size_t>(n) < sizeof(buffer)) {
+      return ReadState::kOpen;
+    }
   }
   return ReadState::kOpen;
 }

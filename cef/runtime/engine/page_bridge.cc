@@ -242,17 +242,16 @@ bool PageBridge::OnSessionEvent(CefRefPtr<BrowserImpl> browser,
 }
 
 void PageBridge::OnPageCall(int context_id, const std::string& payload) {
-  json call = ParseJsonText(payload);
-  if (!call.is_object() || !call.contains("k") || !call["k"].is_string()) {
+  const json call = ParseJsonText(payload);
+  // The page's text as it came, with its context and type added: the
+  // helper reads it as the page wrote it.
+  const std::string text = PageCallMessage(payload, call, context_id);
+  if (text.empty()) {
     ReportUnreadable("the page bridge", "a page call that is no call");
     FailPageCall(context_id, CallToken(payload),
                  "The request could not be read");
     return;
   }
-  call["t"] = "call";
-  call["c"] = context_id;
-  const std::string text =
-      call.dump(-1, ' ', false, json::error_handler_t::replace);
   // Room for the helper's own message that passes the query on.
   if (text.size() + 4096 > MessageChannel::kMaxMessageSize) {
     ReportUnreadable("the page bridge", "a page call too large to carry");
@@ -269,7 +268,7 @@ void PageBridge::OnPageCall(int context_id, const std::string& payload) {
     return;
   }
   const int64_t token = CallToken(payload);
-  const std::string key = call["k"].get<std::string>();
+  const std::string& key = call["k"].get_ref<const std::string&>();
   for (const auto& function : renderer->second.functions) {
     if (token > 0 && function.name == key && function.check == kCheckQuery) {
       auto& pending = pending_queries_[context_id];

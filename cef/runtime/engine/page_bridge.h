@@ -133,9 +133,19 @@ class PageBridge {
   Renderer* RendererFor(CefRefPtr<BrowserImpl> browser);
   bool StartHelper(Renderer& renderer);
   // Keeps a started helper ready for the next browser, so that a page does
-  // not wait for a helper to start.
-  void StartSpare();
+  // not wait for a helper to start. A `replacement` for a spare that a
+  // browser took serves browsers that come together (a program's start-up
+  // ones); when none comes soon it ends, and a later browser starts its
+  // own.
+  void StartSpare(bool replacement);
+  void EndIdleSpare(const std::shared_ptr<int>& owner);
+  // Reaps the ended spares that have exited; waits for the rest, killing
+  // those that take too long, when `wait`.
+  void ReapEnded(bool wait);
+  // Reaps them from later tasks, killing those still there after a while.
+  void ReapEndedLater(int tries);
   static void EndHelper(Renderer& renderer);
+  static void WaitForExit(pid_t pid);
   void OnRendererMessage(int browser_id, const nlohmann::json& message);
   void OnHelperGone(const std::shared_ptr<int>& owner);
   void OnRendererGone(int browser_id);
@@ -177,6 +187,8 @@ class PageBridge {
   std::string log_file_;
   std::map<int, Renderer> renderers_;
   Renderer spare_;
+  // Spares ended unused whose exit was not seen yet.
+  std::vector<pid_t> ended_spares_;
 
   int next_context_id_ = 1;
   std::map<int, ContextInfo> contexts_;

@@ -35,6 +35,13 @@ namespace {
 // The renderer helper is started again after a crash, but not forever.
 constexpr int kMaxRendererStarts = 5;
 
+// How long a replacement spare waits for a browser before it ends.
+constexpr int kSpareKeptMs = 1000;
+// How often, and how many times, an ended spare's exit is looked for
+// before it is killed.
+constexpr int kReapEveryMs = 20;
+constexpr int kReapTries = 50;
+
 std::string SelfExecutable() {
   char path[4096];
   ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
@@ -56,18 +63,71 @@ bool PageBridge::StartRenderer(const std::string& log_file) {
     LOG(ERROR) << "Cannot find the program to start its renderer helper";
     return false;
   }
-  StartSpare();
+  StartSpare(/*replacement=*/false);
   return true;
 }
 
-void PageBridge::StartSpare() {
+void PageBridge::StartSpare(bool replacement) {
   if (spare_.channel || executable_.empty()) {
     return;
   }
   spare_ = Renderer();
   if (!StartHelper(spare_)) {
     spare_ = Renderer();
+    return;
   }
+  if (replacement) {
+    PostOnDelayed(
+        TID_UI,
+        [this, run = run_, owner = spare_.owner] {
+          if (run.running()) {
+            EndIdleSpare(owner);
+          }
+        },
+        kSpareKeptMs);
+  }
+}
+
+void PageBridge::EndIdleSpare(const std::shared_ptr<int>& owner) {
+  if (spare_.owner != owner || !spare_.channel || spare_.pid <= 0) {
+    return;  // a browser took it, or it is gone
+  }
+  LOG(INFO) << "Ending the unused spare renderer helper, pid " << spare_.pid;
+  ended_spares_.push_back(spare_.pid);
+  spare_ = Renderer();  // it ends when its channel closes
+  ReapEndedLater(0);
+}
+
+void PageBridge::ReapEnded(bool wait) {
+  std::erase_if(ended_spares_, [wait](pid_t pid) {
+    if (wait) {
+      WaitForExit(pid);
+      return true;
+    }
+    return waitpid(pid, nullptr, WNOHANG) != 0;
+  });
+}
+
+void PageBridge::ReapEndedLater(int tries) {
+  if (ended_spares_.empty()) {
+    return;
+  }
+  // Looked for again later rather than waited for on the UI thread.
+  PostOnDelayed(
+      TID_UI,
+      [this, run = run_, tries] {
+        if (!run.running()) {
+          return;
+        }
+        if (tries + 1 >= kReapTries) {
+          for (pid_t pid : ended_spares_) {
+            kill(pid, SIGKILL);
+          }
+        }
+        ReapEnded(/*wait=*/false);
+        ReapEndedLater(tries + 1);
+      },
+      kReapEveryMs);
 }
 
 void PageBridge::StopRenderer() {
@@ -76,6 +136,7 @@ void PageBridge::StopRenderer() {
   }
   renderers_.clear();
   EndHelper(spare_);
+  ReapEnded(/*wait=*/true);
   executable_.clear();
 }
 
@@ -85,18 +146,23 @@ void PageBridge::EndHelper(Renderer& renderer) {
   if (renderer.pid <= 0) {
     return;
   }
+  WaitForExit(renderer.pid);
+  renderer.pid = -1;
+}
+
+// static
+void PageBridge::WaitForExit(pid_t pid) {
   auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
   int status = 0;
-  while (waitpid(renderer.pid, &status, WNOHANG) == 0) {
+  while (waitpid(pid, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
-      kill(renderer.pid, SIGKILL);
-      waitpid(renderer.pid, &status, 0);
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  renderer.pid = -1;
 }
 
 PageBridge::Renderer* PageBridge::RendererFor(CefRefPtr<BrowserImpl> browser) {
@@ -113,7 +179,7 @@ PageBridge::Renderer* PageBridge::RendererFor(CefRefPtr<BrowserImpl> browser) {
     renderer = std::move(spare_);
     spare_ = Renderer();
     *renderer.owner = browser_id;
-    StartSpare();
+    StartSpare(/*replacement=*/true);
     return &renderer;
   }
   *renderer.owner = browser_id;
@@ -376,11 +442,25 @@ void PageBridge::OnRendererMessage(int browser_id, const json& message) {
     }
     UpdateScripts(nullptr);
   } else if (type == "invoke") {
-    if (own_context(JsonInt(message, "c"))) {
-      EvaluateIn(JsonInt(message, "c"),
-                 std::string(kBridgeInternals) + ".invoke(" +
-                     std::to_string(message.value("h", 0)) + ", " +
-                     message.value("a", json::array()).dump() + ")");
+    const int context_id = JsonInt(message, "c");
+    auto context = contexts_.find(context_id);
+    if (context != contexts_.end() &&
+        context->second.browser_id == browser_id) {
+      // The same function text every time, so that the page compiles it
+      // once; the handle and the arguments travel as values.
+      static const std::string declaration =
+          std::string("function(h, a) { globalThis.") + kBridgeInternals +
+          ".invoke(h, a); }";
+      json arguments = json::array();
+      arguments.push_back({{"value", message.value("h", int64_t{0})}});
+      arguments.push_back({{"value", message.value("a", json::array())}});
+      devtools_->Send(
+          "Runtime.callFunctionOn",
+          {{"functionDeclaration", declaration},
+           {"executionContextId", context->second.execution_context_id},
+           {"arguments", std::move(arguments)},
+           {"silent", true}},
+          context->second.session_id);
     }
   } else if (type == "done") {
     auto pending = pending_queries_.find(JsonInt(message, "c"));

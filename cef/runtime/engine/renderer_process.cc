@@ -76,11 +76,15 @@ void RendererProcess::OnMessageText(std::string text) {
     ReportUnreadable("the browser channel", "no JSON object");
     return;
   }
+  // What handling one message sends (a query's end and its answer to the
+  // page, say) leaves together.
+  channel_->Cork();
   try {
     Handle(message);
   } catch (const json::exception& e) {
     ReportUnreadable("the browser channel", e.what());
   }
+  channel_->Uncork();
 }
 
 void RendererProcess::DeliverDeferred() {

@@ -197,6 +197,11 @@ class V8ValueImpl : public CefV8Value {
       CefRefPtr<CefV8Context> context,
       CefRefPtr<CefV8Value> object,
       const CefV8ValueList& arguments) override;
+  // Hands a call of this page function to the page without waiting for it
+  // to run; its result and what it throws are dropped. False, and nothing
+  // sent, when this is no page function of `context`'s.
+  bool InvokeInPage(CefRefPtr<CefV8Context> context,
+                    const CefV8ValueList& arguments);
   bool ResolvePromise(CefRefPtr<CefV8Value> /*arg*/) override { return false; }
   bool RejectPromise(const CefString& /*errorMsg*/) override { return false; }
 

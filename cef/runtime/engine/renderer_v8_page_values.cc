@@ -179,4 +179,27 @@ json V8ValueImpl::ToPage(CefRefPtr<CefV8Value> value,
   return kUndefined;
 }
 
+bool V8ValueImpl::InvokeInPage(CefRefPtr<CefV8Context> context,
+                               const CefV8ValueList& arguments) {
+  auto* renderer = RendererProcess::Get();
+  if (kind_ != Kind::kFunction || handler_ || !remote_handle_ || !renderer ||
+      (context &&
+       static_cast<V8ContextImpl*>(context.get())->id() != remote_context_)) {
+    return false;
+  }
+  auto own = FindContext(remote_context_);
+  if (!own || !own->IsValid()) {
+    return false;
+  }
+  json args = json::array();
+  for (const auto& arg : arguments) {
+    args.push_back(ToPage(arg, remote_context_));
+  }
+  renderer->Send({{"t", "invoke"},
+                  {"c", remote_context_},
+                  {"h", remote_handle_},
+                  {"a", std::move(args)}});
+  return true;
+}
+
 }  // namespace runtime::engine

@@ -39,6 +39,14 @@ class DefaultV8 : public V8Api {
           ->QueryFinished(request_id);
     }
   }
+  void CallForEffect(CefRefPtr<CefV8Context> context,
+                     CefRefPtr<CefV8Value> function,
+                     const CefV8ValueList& arguments) override {
+    if (!static_cast<runtime::engine::V8ValueImpl*>(function.get())
+             ->InvokeInPage(context, arguments)) {
+      function->ExecuteFunctionWithContext(context, nullptr, arguments);
+    }
+  }
   CefRefPtr<CefV8Value> CreateString(const CefString& value) override {
     return CefV8Value::CreateString(value);
   }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "include/cef_v8.h"
 #include "include/wrapper/cef_message_router.h"
 
 // What the two sides of the message router share. The process messages
@@ -72,6 +73,14 @@ class V8Api {
   // cancelled: the engine stops standing in for it.
   virtual void QueryFinished(CefRefPtr<CefV8Context> /*context*/,
                              int /*request_id*/) {}
+  // Calls `function` for its effect alone (the page's onSuccess and
+  // onFailure): its result and what it throws are dropped. Where the engine
+  // can, the call is handed to the page without waiting for it to run.
+  virtual void CallForEffect(CefRefPtr<CefV8Context> context,
+                             CefRefPtr<CefV8Value> function,
+                             const CefV8ValueList& arguments) {
+    function->ExecuteFunctionWithContext(context, nullptr, arguments);
+  }
   virtual CefRefPtr<CefV8Value> CreateString(const CefString& value) = 0;
   virtual CefRefPtr<CefV8Value> CreateInt(int32_t value) = 0;
   virtual CefRefPtr<CefV8Value> CreateBool(bool value) = 0;

@@ -350,7 +350,7 @@ class RendererSideRouter : public CefMessageRouterRendererSide {
     if (!context->IsValid()) {
       return;
     }
-    function->ExecuteFunctionWithContext(context, nullptr, arguments);
+    v8_->CallForEffect(context, function, arguments);
   }
 
   const CefString query_function_;

@@ -105,10 +105,14 @@ void RememberDocumentOrigin(int browser_id,
 
 bool IsKioskQuerySender(const scoped_refptr<CefFrame>& frame,
                         int64_t query_id) {
+  // Both URLs are fixed when the program is built: their origins are worked
+  // out once, not for every handler that every query meets.
+  static const std::string test_origin = GetURLOrigin(shared::kTestOrigin);
+  static const std::string startup_origin =
+      GetURLOrigin(kiosk::GetStartupURL());
   const std::string origin = DocumentOrigin(frame);
   if (origin != kOpaqueOrigin &&
-      (origin == GetURLOrigin(shared::kTestOrigin) ||
-       origin == GetURLOrigin(kiosk::GetStartupURL()))) {
+      (origin == test_origin || origin == startup_origin)) {
     return true;
   }
   if (g_last_refused_query_id.exchange(query_id) != query_id) {
