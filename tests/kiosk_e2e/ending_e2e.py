@@ -76,11 +76,9 @@ def signal_session(run, number):
             pass
 
 
-def case_sigterm(run, c):
-    """SIGTERM to every process of the kiosk, as a service manager stops
-    it: the key bindings are written back before the kiosk ends."""
-    original = start_locked_down(run, c)
-    signal_session(run, signal.SIGTERM)
+def check_ended_by_sigterm(run, c, original):
+    """The kiosk ends by SIGTERM with everything written back: the key
+    bindings as they were, no saved values left, no process of its own."""
     code = run.wait_exit(EXIT_TIMEOUT)
     c.equal("the kiosk ends by SIGTERM", code, -signal.SIGTERM)
     c.equal("the key bindings are restored", gsettings_values(run), original)
@@ -88,6 +86,14 @@ def case_sigterm(run, c):
             saved_keybindings(run), None)
     c.check("no process of the kiosk is left", no_process_left(run),
             "(left %r)" % run.session_pids())
+
+
+def case_sigterm(run, c):
+    """SIGTERM to every process of the kiosk, as a service manager stops
+    it: the key bindings are written back before the kiosk ends."""
+    original = start_locked_down(run, c)
+    signal_session(run, signal.SIGTERM)
+    check_ended_by_sigterm(run, c, original)
 
 
 def case_sigterm_main(run, c):
@@ -173,13 +179,7 @@ def case_sigterm_starting(run, c):
     # be the same if it comes later).
     time.sleep(0.2)
     open(go, "w").close()
-    code = run.wait_exit(EXIT_TIMEOUT)
-    c.equal("the kiosk ends by SIGTERM", code, -signal.SIGTERM)
-    c.equal("the key bindings are restored", gsettings_values(run), original)
-    c.equal("no saved key bindings are left for the next start",
-            saved_keybindings(run), None)
-    c.check("no process of the kiosk is left", no_process_left(run),
-            "(left %r)" % run.session_pids())
+    check_ended_by_sigterm(run, c, original)
 
 
 CASES = {

@@ -10,6 +10,7 @@
 
 #include "platform_lockdown/child_runner.h"
 #include "platform_lockdown/x_test_support.h"
+#include "platform_lockdown/xclip.h"
 #include "src/kiosk/common/linux/kiosk.h"
 
 namespace {
@@ -29,20 +30,11 @@ class MutterClipboardTest : public ::testing::Test {
   }
 
   void Copy(const std::string& selection, const std::string& text) {
-    const auto file = dir_.path() / (selection + ".txt");
-    platform_test::WriteExecutable(file, text);
-    const auto copied = platform_test::Run(
-        {"xclip", "-selection", selection, "-i", file.string()}, {},
-        dir_.path());
-    ASSERT_TRUE(copied.ExitedWith(0)) << copied.err;
-    ASSERT_TRUE(
-        XClient::WaitUntil([&] { return Paste(selection) == text; }, 10s));
+    ASSERT_TRUE(platform_test::CopyWithXclip(dir_.path(), selection, text));
   }
 
   std::string Paste(const std::string& selection) {
-    return platform_test::Run({"xclip", "-selection", selection, "-o"}, {},
-                              dir_.path())
-        .out;
+    return platform_test::PasteWithXclip(dir_.path(), selection);
   }
 
   ::Window Owner(const char* selection) {

@@ -16,6 +16,7 @@
 
 #include "platform_lockdown/child_runner.h"
 #include "platform_lockdown/x_test_support.h"
+#include "platform_lockdown/xclip.h"
 #include "src/kiosk/common/linux/clipboard.h"
 #include "src/kiosk/common/linux/kiosk.h"
 
@@ -115,23 +116,12 @@ class ClipboardTest : public ::testing::Test {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X display";
   }
 
-  // Puts |text| into |selection| with xclip, which keeps serving it until
-  // another client takes the selection.
   void CopyWithXclip(const std::string& selection, const std::string& text) {
-    const auto file = dir_.path() / (selection + ".txt");
-    platform_test::WriteExecutable(file, text);
-    const auto copied = platform_test::Run(
-        {"xclip", "-selection", selection, "-i", file.string()}, {},
-        dir_.path());
-    ASSERT_TRUE(copied.ExitedWith(0)) << copied.err;
-    ASSERT_TRUE(XClient::WaitUntil(
-        [&] { return PasteWithXclip(selection) == text; }, 10s));
+    ASSERT_TRUE(platform_test::CopyWithXclip(dir_.path(), selection, text));
   }
 
   std::string PasteWithXclip(const std::string& selection) {
-    return platform_test::Run({"xclip", "-selection", selection, "-o"}, {},
-                              dir_.path())
-        .out;
+    return platform_test::PasteWithXclip(dir_.path(), selection);
   }
 
   platform_test::TempDir dir_;
