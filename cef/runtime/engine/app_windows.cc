@@ -50,22 +50,24 @@ bool AppWindows::OpenX() {
   if (!x_.Open()) {
     return false;
   }
-  x_.SetObserver(XWindows::Observer{[this] { AssignXWindows(); },
-                                    [this](XWindowId window) {
-                                      for (auto& w : windows_) {
-                                        if (w->x_window() == window) {
-                                          w->OnIconified();
-                                        }
-                                      }
-                                    },
-                                    nullptr,
-                                    [this](XWindowId window) {
-                                      for (auto& w : windows_) {
-                                        if (w->x_window() == window) {
-                                          w->OnWmStateChanged();
-                                        }
-                                      }
-                                    }});
+  x_.SetObserver(
+      XWindows::Observer{[this] { AssignXWindows(); },
+                         [this](XWindowId window) {
+                           for (auto& w : windows_) {
+                             if (w->x_window() == window) {
+                               w->OnIconified();
+                             }
+                           }
+                         },
+                         nullptr,
+                         [this](XWindowId window) {
+                           for (auto& w : windows_) {
+                             if (w->x_window() == window) {
+                               w->OnWmStateChanged();
+                             }
+                           }
+                         },
+                         [this](XWindowId window) { OnPopupMapped(window); }});
   return true;
 }
 
@@ -73,6 +75,23 @@ void AppWindows::OnXReadable() {
   if (!x_.ProcessEvents()) {
     LOG(ERROR) << "The X connection of the runtime broke";
     UnwatchFd(x_.fd());
+  }
+}
+
+void AppWindows::OnPopupMapped(XWindowId window) {
+  const std::optional<PopupWindow> popup = x_.DescribePopup(window);
+  if (!popup || popup->pid != chromium_pid_ || !popup->notification) {
+    return;
+  }
+  for (XWindowId browser_window : claimed_x_windows_) {
+    const std::optional<ScreenRect> area = x_.ScreenBounds(browser_window);
+    if (area && IsExclusiveAccessNotice(*popup, chromium_pid_, *area)) {
+      // Alloy style shows no interface of Chromium's: the page alone
+      // decides what the user sees in full screen.
+      x_.Unmap(window);
+      LOG(INFO) << "Chromium's full-screen notice was taken off the screen";
+      return;
+    }
   }
 }
 

@@ -28,7 +28,9 @@ class TargetManager;
 // opened by a second start of Chromium with a marker in the placeholder page
 // that tells which page is whose. A browser is created once the X window of
 // its app window is known, found in the window manager's client list by
-// Chromium's pid. UI thread.
+// Chromium's pid. The hint to press Esc that Chromium shows over a page in
+// element full screen is taken off the screen as soon as it is mapped. UI
+// thread.
 class AppWindows : public WindowOwner {
  public:
   struct Delegate {
@@ -99,6 +101,8 @@ class AppWindows : public WindowOwner {
   void ClaimAppWindow(CefRefPtr<BrowserImpl> browser,
                       const std::string& target_id);
   void AssignXWindows();
+  // Keeps Chromium's exclusive-access notice off the screen.
+  void OnPopupMapped(XWindowId window);
   // Looks for awaited app windows again every little while: Xlib may hold a
   // client-list event in its queue, read during another request, that no
   // readable socket will announce.

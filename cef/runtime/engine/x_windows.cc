@@ -63,7 +63,9 @@ bool XWindows::Open() {
     return false;
   }
   root_ = DefaultRootWindow(display_);
-  XSelectInput(display_, root_, PropertyChangeMask);
+  // Substructure events tell of windows that bypass the window manager
+  // being mapped.
+  XSelectInput(display_, root_, PropertyChangeMask | SubstructureNotifyMask);
   Flush();
   return true;
 }
@@ -89,7 +91,7 @@ bool XWindows::ProcessEvents() {
   const unsigned long wm_state = InternAtom("WM_STATE");
   const unsigned long net_wm_state = InternAtom("_NET_WM_STATE");
   bool list_changed = false;
-  std::vector<XWindowId> iconified, destroyed, state_changed;
+  std::vector<XWindowId> iconified, destroyed, state_changed, popups;
   while (XPending(display_) > 0) {
     XEvent event;
     XNextEvent(display_, &event);
@@ -111,8 +113,15 @@ bool XWindows::ProcessEvents() {
         }
         break;
       case UnmapNotify:
-        if (IsIconified(event.xunmap.window)) {
+        // Watched windows only, not every window of the screen.
+        if (event.xunmap.window == event.xunmap.event &&
+            IsIconified(event.xunmap.window)) {
           iconified.push_back(event.xunmap.window);
+        }
+        break;
+      case MapNotify:
+        if (event.xmap.event == root_ && event.xmap.override_redirect) {
+          popups.push_back(event.xmap.window);
         }
         break;
       case DestroyNotify:
@@ -143,6 +152,11 @@ bool XWindows::ProcessEvents() {
       observer_.on_destroyed(window);
     }
   }
+  for (XWindowId window : popups) {
+    if (observer_.on_popup_mapped) {
+      observer_.on_popup_mapped(window);
+    }
+  }
   return true;
 }
 
@@ -163,6 +177,53 @@ std::vector<XWindowId> XWindows::ClientWindowsOfPid(pid_t pid) {
   XSync(display_, False);
   XSetErrorHandler(old_handler);
   return result;
+}
+
+std::optional<PopupWindow> XWindows::DescribePopup(XWindowId window) {
+  auto old_handler = XSetErrorHandler(IgnoreXError);
+  XWindowAttributes attributes;
+  std::optional<PopupWindow> popup;
+  if (XGetWindowAttributes(display_, window, &attributes) &&
+      attributes.override_redirect) {
+    popup.emplace();
+    // A window that bypasses the window manager is a child of the root:
+    // its place is its place on the screen.
+    popup->bounds = {attributes.x, attributes.y, attributes.width,
+                     attributes.height};
+    auto pids = GetLongProperty(display_, window, InternAtom("_NET_WM_PID"));
+    popup->pid = pids.empty() ? 0 : static_cast<pid_t>(pids[0]);
+    const unsigned long notification =
+        InternAtom("_NET_WM_WINDOW_TYPE_NOTIFICATION");
+    for (unsigned long type :
+         GetLongProperty(display_, window, InternAtom("_NET_WM_WINDOW_TYPE"))) {
+      popup->notification = popup->notification || type == notification;
+    }
+  }
+  XSync(display_, False);
+  XSetErrorHandler(old_handler);
+  return popup;
+}
+
+std::optional<ScreenRect> XWindows::ScreenBounds(XWindowId window) {
+  auto old_handler = XSetErrorHandler(IgnoreXError);
+  XWindowAttributes attributes;
+  std::optional<ScreenRect> bounds;
+  int x = 0, y = 0;
+  Window child = None;
+  if (XGetWindowAttributes(display_, window, &attributes) &&
+      XTranslateCoordinates(display_, window, root_, 0, 0, &x, &y, &child)) {
+    bounds = ScreenRect{x, y, attributes.width, attributes.height};
+  }
+  XSync(display_, False);
+  XSetErrorHandler(old_handler);
+  return bounds;
+}
+
+void XWindows::Unmap(XWindowId window) {
+  auto old_handler = XSetErrorHandler(IgnoreXError);
+  XUnmapWindow(display_, window);
+  XSync(display_, False);
+  XSetErrorHandler(old_handler);
 }
 
 void XWindows::Watch(XWindowId window) {
