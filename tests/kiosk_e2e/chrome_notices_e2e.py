@@ -25,8 +25,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "variants"))
 
 import xdesk  # noqa: E402
-from kiosk_e2e import Checks, missing_requirements, report_missing  # noqa: E402
-from kiosk_e2e import run_checked  # noqa: E402
+from kiosk_e2e import (Checks, missing_requirements,  # noqa: E402
+                       report_missing, run_checked)
 from kiosk_run import KioskError  # noqa: E402
 from variant_e2e import COLUMNS, VariantRun, unreachable_start  # noqa: E402
 
@@ -85,8 +85,8 @@ def colours(run, area, name):
         ["convert", path, "-crop", "%dx%d+%d+%d" % (width, height, x, y),
          "+repage", "-format", "%c", "histogram:info:-"],
         capture_output=True, text=True, check=False).stdout
-    return {tuple(int(v) for v in match.groups())
-            for match in re.finditer(r"\(\s*(\d+),\s*(\d+),\s*(\d+)", out)}, path
+    found = re.finditer(r"\(\s*(\d+),\s*(\d+),\s*(\d+)", out)
+    return {tuple(int(v) for v in match.groups()) for match in found}, path
 
 
 def notice_free(run, window, what):
@@ -110,9 +110,8 @@ def notice_free(run, window, what):
 class Page:
     """The program showing the test page under a cover."""
 
-    def __init__(self, run, c):
+    def __init__(self, run):
         self.run = run
-        self.c = c
         self.column = COLUMNS[os.path.basename(run.program)]
         run.start(*run.args)
         self.window = run.main_window()
@@ -125,9 +124,11 @@ class Page:
     def cover(self, tag, extra=""):
         if not self.value(COVER % (COVER_RGB + (tag, extra))):
             raise KioskError("the page did not take its cover")
-        area = lambda: client_area(self.window)  # noqa: E731
-        if not xdesk.wait_for(lambda: colours(self.run, area(), "cover")[0] ==
-                              {COVER_RGB}, 30, interval=0.5):
+        def shown():
+            area = client_area(self.window)
+            return area and colours(self.run, area, "cover")[0] == {COVER_RGB}
+
+        if not xdesk.wait_for(shown, 30, interval=0.5):
             raise KioskError("the cover did not show")
 
     def centre(self):
@@ -137,7 +138,7 @@ class Page:
 
 def case_link_address(run, c):
     """The pointer rests on a link: no address shows at the window's foot."""
-    page = Page(run, c)
+    page = Page(run)
     page.cover("a", extra="cover.href = 'https://example.test/' + "
                "'a/long/path/that/a/notice/would/show';")
     x, y = page.centre()
@@ -149,6 +150,8 @@ def case_link_address(run, c):
             xdesk.wait_for(lambda: page.value("window.__seen.over"), 10))
     shown = notice_free(run, page.window, "link")
     c.check("no address of the link shows", shown is None, "(%s)" % shown)
+    c.equal("the program shows its one window", run.kiosk_windows(),
+            [page.window])
 
 
 # What a page may ask for that Chromium tells the user how to leave with Esc:
@@ -167,7 +170,7 @@ EXCLUSIVE_ACCESS = [
 def case_esc_notice(run, c):
     """The page enters element full screen or locks the pointer: no hint to
     press Esc shows; Esc still leaves, and the next Esc reaches the page."""
-    page = Page(run, c)
+    page = Page(run)
     page.cover("div")
     full_screen = page.column.fullscreen
     for name, request, granted, left in EXCLUSIVE_ACCESS:
@@ -196,6 +199,8 @@ def case_esc_notice(run, c):
         c.check("%s: the next Esc reaches the page" % name,
                 xdesk.wait_for(lambda: "Escape" in (
                     page.value("window.__seen.keys") or []), 10))
+    c.equal("the program shows its one window", run.kiosk_windows(),
+            [page.window])
 
 
 CASES = {
