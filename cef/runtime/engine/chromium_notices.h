@@ -27,7 +27,8 @@ struct PopupWindow {
 // that Chromium shows when a page enters element full screen or locks the
 // pointer. Nothing else tells it apart from other notification popups of
 // Chromium's (a <datalist>'s suggestions are one): Chromium centres it over
-// the client area, 45 pixels below its top.
+// the client area, 45 pixels below its top. (That is at a device scale
+// factor of 1; on a display that Chromium scales, the notice is not known.)
 bool IsExclusiveAccessNotice(const PopupWindow& popup,
                              pid_t chromium_pid,
                              const ScreenRect& browser);
