@@ -67,7 +67,15 @@ bool AppWindows::OpenX() {
                              }
                            }
                          },
-                         [this](XWindowId window) { OnPopupMapped(window); }});
+                         [this](XWindowId window) { CheckPopup(window); },
+                         [this](XWindowId window) {
+                           if (claimed_x_windows_.count(window)) {
+                             const auto popups = chromium_popups_;
+                             for (XWindowId popup : popups) {
+                               CheckPopup(popup);
+                             }
+                           }
+                         }});
   return true;
 }
 
@@ -78,21 +86,31 @@ void AppWindows::OnXReadable() {
   }
 }
 
-void AppWindows::OnPopupMapped(XWindowId window) {
+void AppWindows::CheckPopup(XWindowId window) {
   const std::optional<PopupWindow> popup = x_.DescribePopup(window);
   if (!popup || popup->pid != chromium_pid_ || !popup->notification) {
+    chromium_popups_.erase(window);
     return;
   }
+  // Over a window that goes full screen, Chromium places the notice for the
+  // whole screen before the window manager has made the window so.
+  std::vector<ScreenRect> areas = {x_.Screen()};
   for (XWindowId browser_window : claimed_x_windows_) {
-    const std::optional<ScreenRect> area = x_.ScreenBounds(browser_window);
-    if (area && IsExclusiveAccessNotice(*popup, chromium_pid_, *area)) {
+    if (std::optional<ScreenRect> area = x_.ScreenBounds(browser_window)) {
+      areas.push_back(*area);
+    }
+  }
+  for (const ScreenRect& area : areas) {
+    if (IsExclusiveAccessNotice(*popup, chromium_pid_, area)) {
       // Alloy style shows no interface of Chromium's: the page alone
       // decides what the user sees in full screen.
+      chromium_popups_.erase(window);
       x_.Unmap(window);
       LOG(INFO) << "Chromium's full-screen notice was taken off the screen";
       return;
     }
   }
+  chromium_popups_.insert(window);
 }
 
 bool AppWindows::OnTargetCreated(const json& info) {

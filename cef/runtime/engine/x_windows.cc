@@ -91,7 +91,8 @@ bool XWindows::ProcessEvents() {
   const unsigned long wm_state = InternAtom("WM_STATE");
   const unsigned long net_wm_state = InternAtom("_NET_WM_STATE");
   bool list_changed = false;
-  std::vector<XWindowId> iconified, destroyed, state_changed, popups;
+  std::vector<XWindowId> iconified, destroyed, state_changed, popups,
+      configured;
   while (XPending(display_) > 0) {
     XEvent event;
     XNextEvent(display_, &event);
@@ -124,6 +125,15 @@ bool XWindows::ProcessEvents() {
           popups.push_back(event.xmap.window);
         }
         break;
+      case ConfigureNotify:
+        if (event.xconfigure.event == root_) {
+          if (event.xconfigure.override_redirect) {
+            popups.push_back(event.xconfigure.window);
+          }
+        } else if (event.xconfigure.event == event.xconfigure.window) {
+          configured.push_back(event.xconfigure.window);
+        }
+        break;
       case DestroyNotify:
         if (event.xdestroywindow.window == event.xdestroywindow.event) {
           destroyed.push_back(event.xdestroywindow.window);
@@ -152,9 +162,14 @@ bool XWindows::ProcessEvents() {
       observer_.on_destroyed(window);
     }
   }
+  for (XWindowId window : configured) {
+    if (observer_.on_configured) {
+      observer_.on_configured(window);
+    }
+  }
   for (XWindowId window : popups) {
-    if (observer_.on_popup_mapped) {
-      observer_.on_popup_mapped(window);
+    if (observer_.on_popup_placed) {
+      observer_.on_popup_placed(window);
     }
   }
   return true;
@@ -184,7 +199,7 @@ std::optional<PopupWindow> XWindows::DescribePopup(XWindowId window) {
   XWindowAttributes attributes;
   std::optional<PopupWindow> popup;
   if (XGetWindowAttributes(display_, window, &attributes) &&
-      attributes.override_redirect) {
+      attributes.override_redirect && attributes.map_state == IsViewable) {
     popup.emplace();
     // A window that bypasses the window manager is a child of the root:
     // its place is its place on the screen.
@@ -217,6 +232,12 @@ std::optional<ScreenRect> XWindows::ScreenBounds(XWindowId window) {
   XSync(display_, False);
   XSetErrorHandler(old_handler);
   return bounds;
+}
+
+ScreenRect XWindows::Screen() {
+  const int screen = DefaultScreen(display_);
+  return {0, 0, DisplayWidth(display_, screen),
+          DisplayHeight(display_, screen)};
 }
 
 void XWindows::Unmap(XWindowId window) {

@@ -32,8 +32,11 @@ class XWindows {
     std::function<void(XWindowId)> on_destroyed;
     // The _NET_WM_STATE of a watched window changed.
     std::function<void(XWindowId)> on_state_changed;
-    // A window that bypasses the window manager was mapped.
-    std::function<void(XWindowId)> on_popup_mapped;
+    // A window that bypasses the window manager was mapped, moved or
+    // resized.
+    std::function<void(XWindowId)> on_popup_placed;
+    // A watched window was moved or resized.
+    std::function<void(XWindowId)> on_configured;
   };
 
   XWindows();
@@ -56,11 +59,13 @@ class XWindows {
   // manager's order (oldest first).
   std::vector<XWindowId> ClientWindowsOfPid(pid_t pid);
 
-  // The owner, type and place of a window that bypasses the window manager;
-  // nothing when it is gone.
+  // The owner, type and place of a shown window that bypasses the window
+  // manager; nothing when it is not shown.
   std::optional<PopupWindow> DescribePopup(XWindowId window);
   // Where the inside of `window` lies on the screen; nothing when it is gone.
   std::optional<ScreenRect> ScreenBounds(XWindowId window);
+  // The whole screen.
+  ScreenRect Screen();
   // Takes a window that bypasses the window manager off the screen.
   void Unmap(XWindowId window);
 
