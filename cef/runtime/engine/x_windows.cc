@@ -64,7 +64,7 @@ bool XWindows::Open() {
   }
   root_ = DefaultRootWindow(display_);
   // Substructure events tell of windows that bypass the window manager
-  // being mapped.
+  // being mapped and moved.
   XSelectInput(display_, root_, PropertyChangeMask | SubstructureNotifyMask);
   Flush();
   return true;
@@ -86,6 +86,15 @@ bool XWindows::ProcessEvents() {
   if (!display_) {
     return false;
   }
+  // The observers make requests whose replies may bring further events into
+  // Xlib's queue, which no readable socket announces: handle them too.
+  do {
+    HandleEvents();
+  } while (XQLength(display_) > 0);
+  return true;
+}
+
+void XWindows::HandleEvents() {
   auto old_handler = XSetErrorHandler(IgnoreXError);
   const unsigned long client_list = InternAtom("_NET_CLIENT_LIST");
   const unsigned long wm_state = InternAtom("WM_STATE");
@@ -172,7 +181,6 @@ bool XWindows::ProcessEvents() {
       observer_.on_popup_placed(window);
     }
   }
-  return true;
 }
 
 std::vector<XWindowId> XWindows::ClientWindowsOfPid(pid_t pid) {

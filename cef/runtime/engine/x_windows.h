@@ -101,6 +101,8 @@ class XWindows {
   void Close(XWindowId window);
 
  private:
+  // Reads and handles the events queued now.
+  void HandleEvents();
   void SendWmState(XWindowId window,
                    bool add,
                    const char* atom1,
