@@ -135,6 +135,10 @@ void Client::OnAfterCreated(scoped_refptr<CefBrowser> browser) {
   if (!is_main_browser_) {
     return;
   }
+  // The kiosk window takes its kiosk mode and loads the start page only
+  // once the desktop's shortcuts are off: the lockdown, started before the
+  // engine, has run meanwhile.
+  WaitForPlatform();
   CreateMessageRouter();
   SetMainBrowser(browser);
   SetupWindowKioskMode(browser);

@@ -22,6 +22,7 @@
 #include "environment/log_capture.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "src/kiosk/common/linux/kiosk.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -112,6 +113,8 @@ class KioskEnvironmentTest : public ::testing::Test {
     CefMainArgs main_args(static_cast<int>(args.size()), argv.data());
     LogCapture log;
     kiosk::Initialize(main_args);
+    // The lockdown's work goes on after Initialize returns.
+    kiosk::WaitForPlatform();
     if (all_lines) {
       *all_lines = log.Lines();
     }

@@ -10,8 +10,10 @@ Prints its checks and ends with "N passed, N failed"; exits non-zero when a
 check failed. A missing tool is a failure."""
 
 import os
+import shutil
 import signal
 import sys
+import time
 
 import kiosk_e2e
 import xdesk
@@ -132,11 +134,60 @@ def case_sigkill(run, c):
     c.equal("no saved key bindings are left", saved_keybindings(run), None)
 
 
+# Put first on PATH: keeps each write that switches a key binding off
+# waiting until the file HOLD_GO exists; HOLD_STARTED tells that one waits.
+HOLDING_GSETTINGS = """#!/bin/sh
+if [ "$1" = set ]; then
+  case "$4" in
+    "[]"|"''")
+      : > "$HOLD_STARTED"
+      while [ ! -e "$HOLD_GO" ]; do sleep 0.02; done ;;
+  esac
+fi
+exec "$REAL_GSETTINGS" "$@"
+"""
+
+
+def case_sigterm_starting(run, c):
+    """SIGTERM to the kiosk's own process while its key bindings are being
+    switched off, as Chromium starts beside it: the kiosk ends by the signal
+    once they are all off, after writing every one back."""
+    original = gsettings_values(run)
+    real = shutil.which("gsettings", path=run.env.get("PATH"))
+    folder = os.path.join(run.root, "holding-bin")
+    os.makedirs(folder)
+    fake = os.path.join(folder, "gsettings")
+    with open(fake, "w") as f:
+        f.write(HOLDING_GSETTINGS)
+    os.chmod(fake, 0o755)
+    started = os.path.join(run.root, "hold-started")
+    go = os.path.join(run.root, "hold-go")
+    run.env.update({"PATH": folder + ":" + run.env.get("PATH", ""),
+                    "REAL_GSETTINGS": real, "HOLD_STARTED": started,
+                    "HOLD_GO": go})
+    run.start()
+    c.check("a write that switches a key binding off has started",
+            xdesk.wait_for(lambda: os.path.exists(started), 60))
+    os.kill(run.pid, signal.SIGTERM)
+    # Time for the signal to arrive while the write waits (the outcome must
+    # be the same if it comes later).
+    time.sleep(0.2)
+    open(go, "w").close()
+    code = run.wait_exit(EXIT_TIMEOUT)
+    c.equal("the kiosk ends by SIGTERM", code, -signal.SIGTERM)
+    c.equal("the key bindings are restored", gsettings_values(run), original)
+    c.equal("no saved key bindings are left for the next start",
+            saved_keybindings(run), None)
+    c.check("no process of the kiosk is left", no_process_left(run),
+            "(left %r)" % run.session_pids())
+
+
 CASES = {
     "engine_fails": case_engine_fails,
     "sigterm": case_sigterm,
     "sigterm_main": case_sigterm_main,
     "sigkill": case_sigkill,
+    "sigterm_starting": case_sigterm_starting,
 }
 
 

@@ -21,7 +21,7 @@ import traceback
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 import xdesk
-from kiosk_run import KioskError, KioskRun
+from kiosk_run import KioskError, KioskRun, desktop_session
 
 VERSION = '"v3.55.12.200224"'
 PLATFORM_VERSION = '"v3.55.12 #0b3c052 #224"'
@@ -607,6 +607,10 @@ def case_close(run, c):
     c.equal("closing the window ends the kiosk with exit code 0", code, 0)
     c.check("the window is gone", window not in xdesk.client_windows())
     c.equal("the key bindings are restored", gsettings_values(run), original)
+    if desktop_session():
+        # mutter keeps a copy of the clipboard's text: a moment after the
+        # owner has gone it offers that copy as the clipboard's new owner.
+        xdesk.wait_for(lambda: xdesk.clipboard_get() is not None, 10)
     c.check("the clipboard is empty", not xdesk.clipboard_get(),
             "(holds %r)" % xdesk.clipboard_get())
     c.check("the primary selection is empty",

@@ -108,6 +108,23 @@ def seen(keys, name, kind):
                name in (k.get("code"), k.get("key")))
 
 
+def stray_key_ups(keys):
+    """The keyups in |keys| of a key that had no keydown since its last
+    keyup."""
+    down = set()
+    stray = []
+    for k in keys:
+        name = k.get("code") or k.get("key")
+        if k["type"] == "keydown":
+            down.add(name)
+        elif k["type"] == "keyup":
+            if name in down:
+                down.discard(name)
+            else:
+                stray.append(k)
+    return stray
+
+
 def stored_keys(run, key):
     text = run.read_storage(key)
     return json.loads(text) if text else []
@@ -456,7 +473,8 @@ def case_history(run, c):
 
 def case_key_ups(run, c):
     """A swallowed key stays swallowed on its way up, whichever key goes up
-    first; a modifier let go first still reaches the page."""
+    first (the key that started the hold included); a modifier let go first
+    still reaches the page."""
     start_page(run)
     sequences = [
         ("alt", "Tab"), ("alt", "F4"), ("ctrl", "F5"), ("shift", "Print"),
@@ -467,6 +485,12 @@ def case_key_ups(run, c):
         xdesk.key("%s+%s" % (modifier, key))  # settles the keyboard
         subprocess.run(["xdotool", "keydown", modifier, "keydown", key,
                         "keyup", modifier, "keyup", key], check=False)
+        time.sleep(0.3)
+    # The key that started the hold goes up before a key pressed during it.
+    for first, second in [("super", "F5"), ("F11", "Print"), ("F11", "Tab")]:
+        xdesk.key("%s+%s" % (first, second))  # settles the keyboard
+        subprocess.run(["xdotool", "keydown", first, "keydown", second,
+                        "keyup", first, "keyup", second], check=False)
         time.sleep(0.3)
     xdesk.key("Super_L")
     xdesk.key("z")
@@ -486,6 +510,9 @@ def case_key_ups(run, c):
             "(tabs %r)" % tabs)
     for name in ("AltLeft", "ControlLeft", "ShiftLeft"):
         c.check("the page saw %s go up" % name, seen(keys, name, "keyup"))
+    stray = stray_key_ups(keys)
+    c.check("no key went up for the page that it had not seen go down",
+            not stray, "(stray %r)" % stray)
     last = [k for k in keys if k["code"] == "KeyZ" and k["type"] == "keydown"]
     c.check("no modifier is left held for the page",
             last and not (last[-1]["alt"] or last[-1]["ctrl"] or

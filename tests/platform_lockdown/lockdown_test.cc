@@ -11,6 +11,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -129,11 +130,15 @@ std::vector<std::string> AllWarnings(const char* what,
 
 // A fake gsettings that records every call (tab-separated arguments, one
 // line per call, written at once since calls may run together) and then
-// acts as FAKE_MODE says.
+// acts as FAKE_MODE says. The hold modes keep the blanking or the restoring
+// writes waiting until the file FAKE_GO exists.
 constexpr char kFakeGSettings[] = R"(#!/bin/sh
 line=$(printf '%s\t' "$@")
 printf '%s\n' "$line" >> "$FAKE_LOG"
+hold() { while [ ! -e "$FAKE_GO" ]; do sleep 0.02; done; }
 case "$FAKE_MODE:$1" in
+  hold-blanks:set) case "$4" in "[]"|"''") hold ;; esac ;;
+  hold-restores:set) case "$4" in "[]"|"''") ;; *) hold ;; esac ;;
   set-fails:set) exit 1 ;;
   get-empty:get) exit 0 ;;
   get-fails:get) echo "['<Alt>F4']"; exit 1 ;;
@@ -262,12 +267,14 @@ TEST_F(LockdownTest, ExitRestoresWhatStartUpBlanked) {
 }
 
 // Ways the saved values get written back more than once if the restore is
-// not once-only: the close of the main window followed by the exit, and a
-// restart whose re-execution fails followed by the close.
+// not once-only: the close of the main window followed at once by the exit
+// (while the restore still runs), and a restart whose re-execution fails
+// followed by the close.
 struct OnceCase {
   const char* name;
   const char* mode;  // of the probe
   const char* mark;  // the probe's mark after the step that restores
+  bool mark_last;    // the step returned only after the restore
 };
 
 std::ostream& operator<<(std::ostream& out, const OnceCase& once) {
@@ -288,8 +295,8 @@ TEST_P(LockdownOnceTest, WritesEachSavedValueOnce) {
   EXPECT_THAT(Snapshot(), ElementsAreArray(originals_));
 
   // Every row read, then every row blanked, then each saved value written
-  // back once, all of them before the step returned and none afterwards.
-  // The runs of each step may go at once, so their order is open.
+  // back once, and none afterwards. The runs of each step may go at once,
+  // so their order is open.
   std::vector<std::vector<std::string>> gets;
   std::vector<std::vector<std::string>> blanks;
   std::vector<std::vector<std::string>> restores;
@@ -299,9 +306,15 @@ TEST_P(LockdownOnceTest, WritesEachSavedValueOnce) {
     blanks.push_back({"set", r.schema, r.key, WrittenBlank(r)});
     restores.push_back({"set", r.schema, r.key, originals_[row]});
   }
-  const auto calls = RecordedCalls();
+  auto calls = RecordedCalls();
+  const std::vector<std::string> mark = {GetParam().mark};
+  if (GetParam().mark_last) {
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), mark);
+  }
+  ASSERT_EQ(std::erase(calls, mark), 1u);
   // The test's own Snapshot() above ran the real tool directly.
-  ASSERT_EQ(calls.size(), 3 * kRowCount + 1);
+  ASSERT_EQ(calls.size(), 3 * kRowCount);
   const auto step = [&calls](size_t first) {
     return std::vector<std::vector<std::string>>(
         calls.begin() + first * kRowCount,
@@ -310,15 +323,14 @@ TEST_P(LockdownOnceTest, WritesEachSavedValueOnce) {
   EXPECT_THAT(step(0), UnorderedElementsAreArray(gets));
   EXPECT_THAT(step(1), UnorderedElementsAreArray(blanks));
   EXPECT_THAT(step(2), UnorderedElementsAreArray(restores));
-  EXPECT_EQ(calls.back(), std::vector<std::string>{GetParam().mark});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Modes,
     LockdownOnceTest,
-    ::testing::Values(OnceCase{"CloseThenExit", "close-exit", "closed"},
+    ::testing::Values(OnceCase{"CloseThenExit", "close-exit", "closed", false},
                       OnceCase{"FailedRestartThenClose", "failed-restart",
-                               "restart returned"}),
+                               "restart returned", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class LockdownSignalTest : public LockdownTest,
@@ -348,6 +360,79 @@ INSTANTIATE_TEST_SUITE_P(Signals,
                          [](const auto& info) {
                            return std::string(sigabbrev_np(info.param));
                          });
+
+// A signal while the key bindings are being switched off (start-up goes on
+// meanwhile) or written back (the close goes on meanwhile): the process
+// still ends by the signal, and only after every row was blanked and then
+// written back exactly once.
+struct OverlapCase {
+  const char* name;
+  const char* mode;  // of the probe
+  const char* line;  // the probe prints it while the writes go on
+  const char* hold;  // the writes the fake gsettings keeps waiting
+};
+
+std::ostream& operator<<(std::ostream& out, const OverlapCase& overlap) {
+  return out << overlap.name;
+}
+
+class LockdownOverlapTest : public LockdownTest,
+                            public ::testing::WithParamInterface<OverlapCase> {
+};
+
+TEST_P(LockdownOverlapTest, SignalWhileTheWritesRunRestoresOnce) {
+  InstallFakeGSettings(GetParam().hold);
+  const fs::path go = dir_.path() / "go";
+  env_["FAKE_GO"] = go.string();
+  Child probe({probe_, GetParam().mode}, env_, dir_.path());
+  ASSERT_TRUE(probe.WaitForLine(GetParam().line, kProbeTimeout))
+      << probe.StandardError();
+  // A held write has started.
+  const size_t held_after =
+      std::string(GetParam().hold) == "hold-blanks" ? kRowCount : 2 * kRowCount;
+  const auto deadline = std::chrono::steady_clock::now() + kProbeTimeout;
+  while (RecordedCalls().size() <= held_after &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_GT(RecordedCalls().size(), held_after) << probe.StandardError();
+
+  probe.Signal(SIGTERM);
+  // Time for the signal to reach the probe while the write is held (the
+  // outcome must be the same if it comes later).
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  platform_test::WriteExecutable(go, "");
+  const std::optional<int> status = probe.Wait(kProbeTimeout);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM)
+      << probe.StandardError();
+  EXPECT_THAT(Snapshot(), ElementsAreArray(originals_));
+  EXPECT_FALSE(fs::exists(SavedFile()));
+  EXPECT_THAT(LockdownWarnings(probe.StandardError()), IsEmpty());
+
+  std::vector<std::vector<std::string>> blanks;
+  std::vector<std::vector<std::string>> restores;
+  for (size_t row = 0; row < kRowCount; ++row) {
+    const Row& r = kRows[row];
+    blanks.push_back({"set", r.schema, r.key, WrittenBlank(r)});
+    restores.push_back({"set", r.schema, r.key, originals_[row]});
+  }
+  const auto calls = RecordedCalls();
+  ASSERT_EQ(calls.size(), 3 * kRowCount);
+  EXPECT_THAT(
+      std::vector(calls.begin() + kRowCount, calls.begin() + 2 * kRowCount),
+      UnorderedElementsAreArray(blanks));
+  EXPECT_THAT(std::vector(calls.begin() + 2 * kRowCount, calls.end()),
+              UnorderedElementsAreArray(restores));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes,
+    LockdownOverlapTest,
+    ::testing::Values(
+        OverlapCase{"WhileSwitchingOff", "early", "started", "hold-blanks"},
+        OverlapCase{"WhileWritingBack", "closing", "closing", "hold-restores"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LockdownTest, NextStartAfterACrashRestoresTheUsersValues) {
   {

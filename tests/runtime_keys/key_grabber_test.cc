@@ -385,7 +385,26 @@ INSTANTIATE_TEST_SUITE_P(
                              "keydown F5 key F6 keyup F5",
                              {"F5", "F6"},
                              {"F5", "F6"},
-                             {"+F6", "-F6"}}),
+                             {"+F6", "-F6"}},
+                    // The key that started the hold goes up before keys
+                    // pressed during it: the hold outlasts it.
+                    HoldCase{"StarterUpBeforeARedirectedKey",
+                             "keydown F5 keydown F6 keyup F5 keyup F6",
+                             {"F5", "F6"},
+                             {"F5", "F6"},
+                             {"+F6", "-F6"}},
+                    HoldCase{"StarterUpBeforeASwallowedKey",
+                             "keydown F5 keydown alt keydown F4 keyup F5 "
+                             "keyup F4 keyup alt",
+                             {"F5", "F4", "Alt_L"},
+                             {"F5", "F4", "Alt_L"},
+                             {"+Alt_L", "-Alt_L"}},
+                    HoldCase{"RedirectedStarterAndCtrlUpBeforeASwallowedKey",
+                             "keydown ctrl keydown r keydown F5 keyup r "
+                             "keyup ctrl keyup F5",
+                             {"r", "F5"},
+                             {"r", "F5", "Control_L"},
+                             {"+r", "-r", "-Control_L"}}),
     [](const testing::TestParamInfo<HoldCase>& info) {
       return std::string(info.param.name);
     });

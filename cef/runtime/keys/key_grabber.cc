@@ -215,8 +215,8 @@ class KeyGrabber::Impl {
   }
 
   // Every KeyPress that reaches this connection froze the keyboard: either
-  // it activated one of the passive grabs, or it came while a key that was
-  // not let through holds the grab in SyncKeyboard mode.
+  // it activated one of the passive grabs, or it came while a hold has the
+  // keyboard.
   void OnKeyPress(XEvent& event) {
     const XKeyEvent& key = event.xkey;
     const bool holding = grab_active_;
@@ -229,7 +229,7 @@ class KeyGrabber::Impl {
     GrabbedKey grabbed = Describe(event, repeat);
     Verdict verdict = Decide(grabbed);
     if (verdict == Verdict::kLetThrough && holding) {
-      // Replaying would end the hold: the held key's release would reach
+      // Replaying would end the hold: the held keys' releases would reach
       // the window.
       verdict = Verdict::kRedirect;
     }
@@ -248,15 +248,18 @@ class KeyGrabber::Impl {
         if (redirect) {
           Forward(grabbed.events.front(), grabbed.keysym, key.keycode);
         }
+        if (!keyboard_taken_) {
+          keyboard_taken_ = TakeKeyboard();
+        }
         // Keep the grab and see the next key event frozen as well.
-        XAllowEvents(display_, SyncKeyboard, key.time);
+        AllowNextKeyEvent(key);
         break;
       }
     }
     XFlush(display_);
   }
 
-  // Releases only reach this connection while the grab holds the keyboard.
+  // Releases only reach this connection while a hold has the keyboard.
   void OnKeyRelease(XEvent& event) {
     const XKeyEvent& key = event.xkey;
     if (!grab_active_) {
@@ -279,15 +282,41 @@ class KeyGrabber::Impl {
       input.keysym = LookupKeysym(key);
       Forward(KeyEventsFromX(input).front(), input.keysym, key.keycode);
     }
-    if (key.keycode == grab_keycode_) {
-      // X ends the grab with the release of the key that started it.
-      grab_active_ = false;
-      held_.clear();
-      XAllowEvents(display_, AsyncKeyboard, key.time);
+    if (keyboard_taken_ ? held_.empty() : key.keycode == grab_keycode_) {
+      EndHold(key);
     } else {
-      XAllowEvents(display_, SyncKeyboard, key.time);
+      AllowNextKeyEvent(key);
     }
     XFlush(display_);
+  }
+
+  // Turns the passive grab of the key that started a hold into a grab of the
+  // whole keyboard, which X does not end when that key goes up: the hold
+  // then lasts until every key it took is up again, whatever order they go
+  // up in. The keyboard stays frozen between key events, so nothing that
+  // comes after the hold reaches this connection.
+  bool TakeKeyboard() {
+    return XGrabKeyboard(display_, window_, False, GrabModeAsync, GrabModeSync,
+                         CurrentTime) == GrabSuccess;
+  }
+
+  void AllowNextKeyEvent(const XKeyEvent& key) {
+    // Events that were queued while the keyboard was frozen may be older
+    // than the grab of the whole keyboard: their time would be refused.
+    XAllowEvents(display_, SyncKeyboard,
+                 keyboard_taken_ ? CurrentTime : key.time);
+  }
+
+  void EndHold(const XKeyEvent& key) {
+    if (keyboard_taken_) {
+      XUngrabKeyboard(display_, CurrentTime);
+    } else {
+      // X ends a passive grab with the release of the key that started it.
+      XAllowEvents(display_, AsyncKeyboard, key.time);
+    }
+    grab_active_ = false;
+    keyboard_taken_ = false;
+    held_.clear();
   }
 
   void Forward(const CefKeyEvent& event, XKeysym keysym, unsigned int keycode) {
@@ -376,6 +405,9 @@ class KeyGrabber::Impl {
   // Grab state, touched by the grabber's thread only.
   bool grab_active_ = false;
   unsigned int grab_keycode_ = 0;
+  // Whether the hold has the whole keyboard (XGrabKeyboard) rather than the
+  // passive grab of the key that started it.
+  bool keyboard_taken_ = false;
   // Keys pressed during the hold and not let through, with whether they
   // were redirected.
   std::map<unsigned int, bool> held_;

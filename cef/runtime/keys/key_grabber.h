@@ -60,12 +60,14 @@ struct RedirectedKey {
 //     does (press and release), so that the page can be given it without
 //     the browser seeing it;
 //   - no answer by the deadline: swallowed, with a warning in the log.
-// While a key that was not let through is held, the grab holds the whole
-// keyboard: every further press goes to the filter too, and one that the
-// filter lets through is redirected instead (replaying it would end the
-// hold and let the held key's release escape). Releases during the hold are
-// eaten; those of redirected keys and of keys pressed before the hold (a
-// modifier let go first, say) go to the Redirect callback.
+// While a key that was not let through is held, the grabber holds the whole
+// keyboard (an active grab, which X does not end with that key's release):
+// every further press goes to the filter too, and one that the filter lets
+// through is redirected instead (replaying it would end the hold and let the
+// held keys' releases escape). The hold lasts until every key it took is up
+// again, in whatever order they go up. Releases during the hold are eaten;
+// those of redirected keys and of keys pressed before the hold (a modifier
+// let go first, say) go to the Redirect callback.
 // The release of a key that was let through is not shown to the filter.
 //
 // Typical use by the browser runtime, once the window's X id is known:

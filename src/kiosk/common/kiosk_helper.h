@@ -27,8 +27,9 @@ extern ConfigFile configFile;
 // "--clearcache", creates the app-data folder, loads "config.ini", creates
 // the storage folder, then starts the platform layer.
 void Initialize(const CefMainArgs& args);
-// Called with the main browser while it closes: restores the platform,
-// drops both browser references and clears the clipboard.
+// Called with the main browser while it closes: starts restoring the
+// platform (the process waits for it before it ends), drops both browser
+// references and clears the clipboard.
 void Uninitialize(scoped_refptr<CefBrowser> browser);
 
 // HOME/Tarnwell/<data folder of the program>.

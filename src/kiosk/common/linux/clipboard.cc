@@ -1,9 +1,11 @@
 // Empties the X clipboard: the kiosk takes over CLIPBOARD and then PRIMARY on
 // a private X connection, offers empty text, and serves one request for it.
-// It waits for that request only when a clipboard manager runs, since no
-// other client asks a new owner on its own; its own read-back it serves
-// itself. Every wait for a selection event is bounded, so a peer that never
-// answers cannot hold up the caller.
+// It waits for requests only when a client that asks every new owner runs: a
+// clipboard manager (one request), or mutter, which keeps a copy of the
+// clipboard's text (its targets, then the text); no other client asks a new
+// owner on its own. Its own read-back it serves itself. Every wait for a
+// selection event is bounded, so a peer that never answers cannot hold up the
+// caller.
 
 #include "src/kiosk/common/linux/clipboard.h"
 
@@ -28,6 +30,8 @@ Atom XA_ATOM = 4;     // predefined atom ATOM
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr Atom kWindowAtom = 33;  // predefined atom WINDOW
 
 // Takes the next event of the private connection into |event|; false when
 // none arrived before |deadline|.
@@ -86,6 +90,61 @@ bool ClipboardManagerRuns() {
              display, XInternAtom(display, "CLIPBOARD_MANAGER", False)) != None;
 }
 
+// True when the window manager is mutter. mutter keeps a copy of the
+// clipboard's text without owning CLIPBOARD_MANAGER: it asks every new owner
+// of CLIPBOARD for its targets and then for its text, and when the owner
+// goes away it offers the last text it got. An owner that leaves before
+// mutter had its targets brings the text of the owner before back.
+bool WindowManagerKeepsClipboard() {
+  const Atom version = XInternAtom(display, "_MUTTER_VERSION", True);
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (version == None || check == None) {
+    return false;
+  }
+  ::Window wm_window = None;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long remaining = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1,
+                         False, kWindowAtom, &type, &format, &count, &remaining,
+                         &data) == Success &&
+      data) {
+    if (format == 32 && count == 1) {
+      wm_window = *reinterpret_cast<::Window*>(data);
+    }
+    XFree(data);
+  }
+  if (wm_window == None) {
+    return false;
+  }
+  data = nullptr;
+  count = 0;
+  if (XGetWindowProperty(display, wm_window, version, 0, 0, False,
+                         AnyPropertyType, &type, &format, &count, &remaining,
+                         &data) == Success &&
+      data) {
+    XFree(data);
+  }
+  return type != None;
+}
+
+// What XCopy waits for after taking |selection|.
+enum class Wait {
+  kNothing,     // no client asks a new owner on its own
+  kOneRequest,  // a clipboard manager asks once
+  kText,        // mutter asks for the targets, then for the text
+};
+
+Wait WaitFor(Atom selection) {
+  if (selection == XInternAtom(display, "CLIPBOARD", False) &&
+      WindowManagerKeepsClipboard()) {
+    return Wait::kText;
+  }
+  return ClipboardManagerRuns() ? Wait::kOneRequest : Wait::kNothing;
+}
+
 // Bytes held by |count| items of a property of |format| as Xlib returns it.
 size_t PropertyBytes(int format, unsigned long count) {
   switch (format) {
@@ -106,24 +165,35 @@ void XCopy(Atom selection) {
   // One bound for the whole takeover, however often another client takes
   // the selection back.
   const auto deadline = Clock::now() + kSelectionEventTimeout;
-  const bool request_may_come = ClipboardManagerRuns();
+  const Wait wait = WaitFor(selection);
+  bool take = true;
   for (;;) {
-    XSetSelectionOwner(display, selection, window, CurrentTime);
-    if (XGetSelectionOwner(display, selection) != window || !request_may_come) {
-      return;
+    if (take) {
+      XSetSelectionOwner(display, selection, window, CurrentTime);
+      if (XGetSelectionOwner(display, selection) != window ||
+          wait == Wait::kNothing) {
+        return;
+      }
+      take = false;
     }
     XEvent event;
     if (!NextEventBefore(deadline, &event)) {
       return;
     }
     if (event.type == SelectionClear) {
+      take = true;
       continue;
     }
-    if (event.type == SelectionRequest &&
-        event.xselectionrequest.selection == selection) {
-      AnswerSelectionRequest(event.xselectionrequest);
+    if (event.type != SelectionRequest ||
+        event.xselectionrequest.selection != selection) {
+      return;
     }
-    return;
+    AnswerSelectionRequest(event.xselectionrequest);
+    // Taking the selection again here would start mutter over: it asks
+    // again whenever the owner sets the selection.
+    if (wait != Wait::kText || event.xselectionrequest.target != targets_atom) {
+      return;
+    }
   }
 }
 

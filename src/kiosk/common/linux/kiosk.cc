@@ -9,6 +9,14 @@
 // back, so that a run that ends without restoring (a crash, a kill) leaves
 // them to the next start, which writes them back first. A kiosk started while
 // another one has them switched off leaves them to that one.
+//
+// Both the switching off and the writing back run on a thread of their own,
+// so that the browser engine starts, and closes, meanwhile. WaitForPlatform
+// waits for them; the kiosk calls it before its window is created, a restart
+// before it replaces the process image, and the exit handler before the
+// process ends. A signal that comes while the key bindings are being
+// switched off ends the process as soon as that is done, after writing them
+// back.
 
 #include "src/kiosk/common/linux/kiosk.h"
 
@@ -17,6 +25,7 @@
 #if KIOSK_PROFILE_PLATFORM_LOCKDOWN
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <time.h>
@@ -106,6 +115,18 @@ enum class RestoreState { kNotRestored, kRestoring, kRestored };
 std::atomic<RestoreState> g_keybindings_restored{RestoreState::kNotRestored};
 static_assert(std::atomic<RestoreState>::is_always_lock_free,
               "a signal handler reads the restore state");
+
+// Set while a thread of the lockdown (switching off or writing back) runs;
+// WaitForPlatform waits for it to clear.
+std::atomic<bool> g_platform_busy{false};
+// Set from the start of the switching off until its last write has ended.
+std::atomic<bool> g_lockdown_running{false};
+// A restore signal that came while the key bindings were being switched
+// off; the lockdown's thread acts on it when it is done.
+std::atomic<int> g_pending_signal{0};
+static_assert(std::atomic<bool>::is_always_lock_free &&
+                  std::atomic<int>::is_always_lock_free,
+              "a signal handler uses the lockdown's state");
 
 // The file that keeps the saved values; empty until start-up names it.
 std::string g_saved_keybindings_path;
@@ -202,10 +223,16 @@ SetArguments SetArgumentsFor(const char* schema,
   return {"gsettings", "set", schema, key, value, nullptr};
 }
 
-// Writes every saved value back. Inside a signal handler the failures are
-// written straight to standard error, since logging is not safe there; the
-// call allocates nothing.
-void WriteBackSavedValues(bool in_signal_handler) {
+// The rows whose saved value could not be written back.
+struct RestoreFailures {
+  std::array<size_t, kKeybindingCount> rows;
+  size_t count = 0;
+};
+
+// Writes every saved value back and, when all went back, removes the file
+// that kept them. Allocates nothing and makes only async-signal-safe calls,
+// so a signal handler may make it.
+RestoreFailures WriteBackSavedValues() {
   std::array<SetArguments, kKeybindingCount> arguments;
   std::array<ChildJob, kKeybindingCount> jobs;
   std::array<size_t, kKeybindingCount> rows;
@@ -225,13 +252,26 @@ void WriteBackSavedValues(bool in_signal_handler) {
   RunChildProcesses(std::span(jobs.data(), count), g_concurrent_writes,
                     kGSettingsTimeout);
 
-  bool all_restored = true;
+  RestoreFailures failures;
   for (size_t i = 0; i < count; ++i) {
-    if (jobs[i].succeeded) {
-      continue;
+    if (!jobs[i].succeeded) {
+      failures.rows[failures.count++] = rows[i];
     }
-    all_restored = false;
-    const KeybindingSetting& setting = kKeybindingsToDisable[rows[i]];
+  }
+  // What could not be written back stays in the file for the next start.
+  if (failures.count == 0 && !g_saved_keybindings_path.empty()) {
+    unlink(g_saved_keybindings_path.c_str());
+  }
+  return failures;
+}
+
+// Warns of each row that could not be written back. Inside a signal handler
+// the warnings go straight to standard error, since logging is not safe
+// there.
+void ReportRestoreFailures(const RestoreFailures& failures,
+                           bool in_signal_handler) {
+  for (size_t i = 0; i < failures.count; ++i) {
+    const KeybindingSetting& setting = kKeybindingsToDisable[failures.rows[i]];
     if (in_signal_handler) {
       WriteToStandardError("VL-36163: could not restore gsettings ");
       WriteToStandardError(setting.schema);
@@ -243,36 +283,37 @@ void WriteBackSavedValues(bool in_signal_handler) {
                    << " " << setting.key;
     }
   }
-  // What could not be written back stays in the file for the next start.
-  if (all_restored && !g_saved_keybindings_path.empty()) {
-    unlink(g_saved_keybindings_path.c_str());
-  }
 }
 
-void RestoreKeybindings() {
-  ScopedRestoreSignalsBlocked blocked;
+// Claims the once-only restore for the caller; false when it was claimed
+// before.
+bool ClaimRestore() {
   RestoreState expected = RestoreState::kNotRestored;
-  if (!g_keybindings_restored.compare_exchange_strong(
-          expected, RestoreState::kRestoring)) {
-    return;
-  }
-  WriteBackSavedValues(/*in_signal_handler=*/false);
+  return g_keybindings_restored.compare_exchange_strong(
+      expected, RestoreState::kRestoring);
+}
+
+// Writes the saved values back on this thread; the caller has claimed the
+// restore. The state says restored before the warnings are written, so that
+// a signal handler waiting for the restore never waits for the log.
+void RestoreClaimed(bool in_signal_handler) {
+  const RestoreFailures failures = WriteBackSavedValues();
   g_keybindings_restored.store(RestoreState::kRestored);
+  ReportRestoreFailures(failures, in_signal_handler);
 }
 
-// Restores the key bindings, then ends the process as |signal_number| would
-// have without the handler.
-void RestoreAndEndOnSignal(int signal_number) {
-  RestoreState expected = RestoreState::kNotRestored;
-  if (g_keybindings_restored.compare_exchange_strong(
-          expected, RestoreState::kRestoring)) {
-    WriteBackSavedValues(/*in_signal_handler=*/true);
-    g_keybindings_restored.store(RestoreState::kRestored);
+
+// Restores the key bindings (or lets the thread that is restoring them
+// finish), then ends the process as |signal_number| would have without the
+// handler.
+void RestoreAndEnd(int signal_number, bool in_signal_handler) {
+  if (ClaimRestore()) {
+    RestoreClaimed(in_signal_handler);
   } else {
-    // Another thread is writing them back (its own thread holds the signals
-    // back meanwhile): let it finish before the process ends. Its writes
-    // are bounded, so this wait is too.
-    const timespec pause = {0, 10 * 1000 * 1000};
+    // Another thread is writing them back (it holds the signals back
+    // meanwhile): let it finish before the process ends. Its writes are
+    // bounded, so this wait is too.
+    const timespec pause = {0, 5 * 1000 * 1000};
     while (g_keybindings_restored.load() != RestoreState::kRestored) {
       nanosleep(&pause, nullptr);
     }
@@ -291,10 +332,26 @@ void RestoreAndEndOnSignal(int signal_number) {
   _exit(128 + signal_number);
 }
 
+void RestoreAndEndOnSignal(int signal_number) {
+  if (g_lockdown_running.load()) {
+    // The key bindings are being switched off on the lockdown's thread:
+    // writing them back now would race with it. That thread ends the
+    // process when its writes are done, unless it finished meanwhile
+    // without seeing this signal.
+    g_pending_signal.store(signal_number);
+    if (g_lockdown_running.load() || g_pending_signal.exchange(0) == 0) {
+      return;
+    }
+  }
+  RestoreAndEnd(signal_number, /*in_signal_handler=*/true);
+}
+
 void InstallRestoreSignalHandlers() {
   struct sigaction action = {};
   action.sa_handler = RestoreAndEndOnSignal;
   action.sa_mask = RestoreSignalSet();
+  // The handler returns when the lockdown's thread is to end the process.
+  action.sa_flags = SA_RESTART;
   for (int signal_number : kRestoreSignals) {
     struct sigaction previous = {};
     sigaction(signal_number, nullptr, &previous);
@@ -460,14 +517,70 @@ void SaveAndDisableKeybindings() {
   }
 }
 
+// The lockdown's thread at start-up: saves and switches off the key
+// bindings, then acts on a restore signal that came meanwhile.
+void* SwitchOffOnOwnThread(void* /*unused*/) {
+  RecoverUnrestoredKeybindings();
+  SaveAndDisableKeybindings();
+  g_lockdown_running.store(false);
+  if (const int signal_number = g_pending_signal.exchange(0)) {
+    RestoreAndEnd(signal_number, /*in_signal_handler=*/false);
+  }
+  g_platform_busy.store(false);
+  g_platform_busy.notify_all();
+  return nullptr;
+}
+
+// The thread that writes the key bindings back at close; the restore is
+// claimed before it starts.
+void* RestoreOnOwnThread(void* /*unused*/) {
+  RestoreClaimed(/*in_signal_handler=*/false);
+  g_platform_busy.store(false);
+  g_platform_busy.notify_all();
+  return nullptr;
+}
+
+// Runs |body| on a new thread that holds the restore signals back for its
+// whole life, or on the calling thread when no thread can be started.
+void RunOnOwnThread(void* (*body)(void*)) {
+  g_platform_busy.store(true);
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  pthread_t thread;
+  bool started = false;
+  {
+    // The new thread takes its signal mask from this one.
+    ScopedRestoreSignalsBlocked blocked;
+    started = pthread_create(&thread, &attributes, body, nullptr) == 0;
+  }
+  pthread_attr_destroy(&attributes);
+  if (!started) {
+    ScopedRestoreSignalsBlocked blocked;
+    body(nullptr);
+  }
+}
+
+// The exit handler: whatever the lockdown's threads are doing is finished
+// first, then the key bindings go back unless that was done already.
+void RestoreKeybindings() {
+  WaitForPlatform();
+  ScopedRestoreSignalsBlocked blocked;
+  if (ClaimRestore()) {
+    RestoreClaimed(/*in_signal_handler=*/false);
+  }
+}
+
 }  // namespace
 
 #endif  // KIOSK_PROFILE_PLATFORM_LOCKDOWN
 
 void InitializePlatform(const CefMainArgs& /*args*/) {
 #if KIOSK_PROFILE_PLATFORM_LOCKDOWN
-  // A signal that arrives now is held back until the saved values and the
-  // file agree; the handlers are in place before anything is blanked.
+  // One lockdown at a time.
+  WaitForPlatform();
+  // A signal that arrives now is held back until the lockdown's state and
+  // the handlers are in place.
   ScopedRestoreSignalsBlocked blocked;
   const std::string saved_path = SavedKeybindingsPath();
   if (TakeLockdownLock(saved_path) == LockdownLock::kHeldByAnotherKiosk) {
@@ -477,19 +590,32 @@ void InitializePlatform(const CefMainArgs& /*args*/) {
     return;
   }
   ChooseConcurrency();
-  InstallRestoreSignalHandlers();
   g_saved_keybindings_path = saved_path;
-  RecoverUnrestoredKeybindings();
-
-  SaveAndDisableKeybindings();
-
+  g_lockdown_running.store(true);
+  InstallRestoreSignalHandlers();
   std::atexit(RestoreKeybindings);
+  RunOnOwnThread(SwitchOffOnOwnThread);
 #endif  // KIOSK_PROFILE_PLATFORM_LOCKDOWN
 }
 
 void UninitializePlatform(scoped_refptr<CefBrowser> /*browser*/) {
 #if KIOSK_PROFILE_PLATFORM_LOCKDOWN
-  RestoreKeybindings();
+  // What start-up switched off is saved and blanked before it goes back.
+  WaitForPlatform();
+  // A signal handler that finds the restore claimed waits for it, so the
+  // thread that writes must be running before a signal can come.
+  ScopedRestoreSignalsBlocked blocked;
+  if (ClaimRestore()) {
+    RunOnOwnThread(RestoreOnOwnThread);
+  }
+#endif  // KIOSK_PROFILE_PLATFORM_LOCKDOWN
+}
+
+void WaitForPlatform() {
+#if KIOSK_PROFILE_PLATFORM_LOCKDOWN
+  while (g_platform_busy.load()) {
+    g_platform_busy.wait(true);
+  }
 #endif  // KIOSK_PROFILE_PLATFORM_LOCKDOWN
 }
 

@@ -31,12 +31,15 @@ void SetAccessibilityModeTesting(scoped_refptr<CefBrowser> browser,
 // |clear_cache| is set and no argument otherwise. Returns only on failure.
 void Restart(bool clear_cache);
 
-// Desktop key-binding lockdown (kiosk.cc). Both do nothing in programs
-// without the lockdown. InitializePlatform saves and switches off the GNOME
-// key bindings; UninitializePlatform writes them back, at most once per
-// process (the exit handler and SIGTERM, SIGINT and SIGHUP do it too).
+// Desktop key-binding lockdown (kiosk.cc). All three do nothing in programs
+// without the lockdown. InitializePlatform starts saving and switching off
+// the GNOME key bindings; UninitializePlatform starts writing them back, at
+// most once per process (the exit handler and SIGTERM, SIGINT and SIGHUP do
+// it too). Both return at once: the work goes on on a thread of its own, and
+// WaitForPlatform returns when it is done. The exit handler waits for it.
 void InitializePlatform(const CefMainArgs& args);
 void UninitializePlatform(scoped_refptr<CefBrowser> browser);
+void WaitForPlatform();
 
 // Window kiosk mode and key filter (window_kiosk_mode.cc).
 void SetupWindowKioskMode(scoped_refptr<CefBrowser> browser);

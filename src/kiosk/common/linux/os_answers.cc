@@ -44,6 +44,7 @@ void Restart(bool clear_cache) {
   // The restore runs at most once, so a later close after a failed execv
   // does not write them again.
   UninitializePlatform(nullptr);
+  WaitForPlatform();
 
   std::array<char, 4096> path{};
   const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
