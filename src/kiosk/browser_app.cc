@@ -70,6 +70,11 @@ void BrowserApp::OnBeforeCommandLineProcessing(
   for (const char* name : kBrowserProcessSwitches) {
     command_line->AppendSwitch(name);
   }
+  if constexpr (BuildProfile::kFullscreenWindow) {
+    // Chromium's kiosk mode: no address of the link under the pointer at the
+    // foot of the full-screen window.
+    command_line->AppendSwitch("kiosk");
+  }
   if constexpr (BuildProfile::kRemoteDebuggingPort.has_value()) {
     command_line->AppendSwitchWithValue(
         "remote-debugging-port",

@@ -32,11 +32,11 @@ TEST(BrowserAppTest, AppendsTheBrowserSwitchesInOrderForTheBrowserOnly) {
   scoped_refptr<CefCommandLine> browser = CefCommandLine::CreateCommandLine();
   browser->SetProgram("kiosk");
   app->OnBeforeCommandLineProcessing("", browser);
-  EXPECT_EQ(
-      Switches(browser),
-      (std::vector<std::string>{
-          "kiosk", "--use-native", "--use-alloy-style", "--enable-media-stream",
-          "--enable-speech-input", "--use-fake-ui-for-media-stream"}));
+  EXPECT_EQ(Switches(browser),
+            (std::vector<std::string>{
+                "kiosk", "--use-native", "--use-alloy-style",
+                "--enable-media-stream", "--enable-speech-input",
+                "--use-fake-ui-for-media-stream", "--kiosk"}));
 
   for (const char* type : {"renderer", "gpu-process", "zygote"}) {
     scoped_refptr<CefCommandLine> sub = CefCommandLine::CreateCommandLine();

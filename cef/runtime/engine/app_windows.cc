@@ -50,22 +50,32 @@ bool AppWindows::OpenX() {
   if (!x_.Open()) {
     return false;
   }
-  x_.SetObserver(XWindows::Observer{[this] { AssignXWindows(); },
-                                    [this](XWindowId window) {
-                                      for (auto& w : windows_) {
-                                        if (w->x_window() == window) {
-                                          w->OnIconified();
-                                        }
-                                      }
-                                    },
-                                    nullptr,
-                                    [this](XWindowId window) {
-                                      for (auto& w : windows_) {
-                                        if (w->x_window() == window) {
-                                          w->OnWmStateChanged();
-                                        }
-                                      }
-                                    }});
+  x_.SetObserver(
+      XWindows::Observer{[this] { AssignXWindows(); },
+                         [this](XWindowId window) {
+                           for (auto& w : windows_) {
+                             if (w->x_window() == window) {
+                               w->OnIconified();
+                             }
+                           }
+                         },
+                         nullptr,
+                         [this](XWindowId window) {
+                           for (auto& w : windows_) {
+                             if (w->x_window() == window) {
+                               w->OnWmStateChanged();
+                             }
+                           }
+                         },
+                         [this](XWindowId window) { CheckPopup(window); },
+                         [this](XWindowId window) {
+                           if (claimed_x_windows_.count(window)) {
+                             const auto popups = chromium_popups_;
+                             for (XWindowId popup : popups) {
+                               CheckPopup(popup);
+                             }
+                           }
+                         }});
   return true;
 }
 
@@ -74,6 +84,33 @@ void AppWindows::OnXReadable() {
     LOG(ERROR) << "The X connection of the runtime broke";
     UnwatchFd(x_.fd());
   }
+}
+
+void AppWindows::CheckPopup(XWindowId window) {
+  const std::optional<PopupWindow> popup = x_.DescribePopup(window);
+  if (!popup || popup->pid != chromium_pid_ || !popup->notification) {
+    chromium_popups_.erase(window);
+    return;
+  }
+  // Over a window that goes full screen, Chromium places the notice for the
+  // whole screen before the window manager has made the window so.
+  std::vector<ScreenRect> areas = {x_.Screen()};
+  for (XWindowId browser_window : claimed_x_windows_) {
+    if (std::optional<ScreenRect> area = x_.ScreenBounds(browser_window)) {
+      areas.push_back(*area);
+    }
+  }
+  for (const ScreenRect& area : areas) {
+    if (IsExclusiveAccessNotice(*popup, chromium_pid_, area)) {
+      // Alloy style shows no interface of Chromium's: the page alone
+      // decides what the user sees in full screen.
+      chromium_popups_.erase(window);
+      x_.Unmap(window);
+      LOG(INFO) << "Chromium's full-screen notice was taken off the screen";
+      return;
+    }
+  }
+  chromium_popups_.insert(window);
 }
 
 bool AppWindows::OnTargetCreated(const json& info) {

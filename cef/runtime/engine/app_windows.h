@@ -28,7 +28,9 @@ class TargetManager;
 // opened by a second start of Chromium with a marker in the placeholder page
 // that tells which page is whose. A browser is created once the X window of
 // its app window is known, found in the window manager's client list by
-// Chromium's pid. UI thread.
+// Chromium's pid. The hint to press Esc that Chromium shows over a page in
+// element full screen is taken off the screen as soon as it is mapped. UI
+// thread.
 class AppWindows : public WindowOwner {
  public:
   struct Delegate {
@@ -99,6 +101,11 @@ class AppWindows : public WindowOwner {
   void ClaimAppWindow(CefRefPtr<BrowserImpl> browser,
                       const std::string& target_id);
   void AssignXWindows();
+  // Keeps Chromium's exclusive-access notice off the screen: a notification
+  // popup of Chromium's is looked at whenever it or a browser window is
+  // placed anew, since Chromium may show the notice before its window has
+  // reached its full-screen place.
+  void CheckPopup(XWindowId window);
   // Looks for awaited app windows again every little while: Xlib may hold a
   // client-list event in its queue, read during another request, that no
   // readable socket will announce.
@@ -124,6 +131,9 @@ class AppWindows : public WindowOwner {
   // Browsers waiting for their X window, oldest first.
   std::vector<CefRefPtr<BrowserImpl>> awaiting_x_window_;
   std::set<unsigned long> claimed_x_windows_;
+  // Notification popups of Chromium's that are shown and are not its notice
+  // (yet).
+  std::set<XWindowId> chromium_popups_;
   std::vector<CefRefPtr<WindowImpl>> windows_;
 };
 

@@ -63,7 +63,9 @@ bool XWindows::Open() {
     return false;
   }
   root_ = DefaultRootWindow(display_);
-  XSelectInput(display_, root_, PropertyChangeMask);
+  // Substructure events tell of windows that bypass the window manager
+  // being mapped and moved.
+  XSelectInput(display_, root_, PropertyChangeMask | SubstructureNotifyMask);
   Flush();
   return true;
 }
@@ -84,12 +86,22 @@ bool XWindows::ProcessEvents() {
   if (!display_) {
     return false;
   }
+  // The observers make requests whose replies may bring further events into
+  // Xlib's queue, which no readable socket announces: handle them too.
+  do {
+    HandleEvents();
+  } while (XQLength(display_) > 0);
+  return true;
+}
+
+void XWindows::HandleEvents() {
   auto old_handler = XSetErrorHandler(IgnoreXError);
   const unsigned long client_list = InternAtom("_NET_CLIENT_LIST");
   const unsigned long wm_state = InternAtom("WM_STATE");
   const unsigned long net_wm_state = InternAtom("_NET_WM_STATE");
   bool list_changed = false;
-  std::vector<XWindowId> iconified, destroyed, state_changed;
+  std::vector<XWindowId> iconified, destroyed, state_changed, popups,
+      configured;
   while (XPending(display_) > 0) {
     XEvent event;
     XNextEvent(display_, &event);
@@ -111,8 +123,24 @@ bool XWindows::ProcessEvents() {
         }
         break;
       case UnmapNotify:
-        if (IsIconified(event.xunmap.window)) {
+        // Watched windows only, not every window of the screen.
+        if (event.xunmap.window == event.xunmap.event &&
+            IsIconified(event.xunmap.window)) {
           iconified.push_back(event.xunmap.window);
+        }
+        break;
+      case MapNotify:
+        if (event.xmap.event == root_ && event.xmap.override_redirect) {
+          popups.push_back(event.xmap.window);
+        }
+        break;
+      case ConfigureNotify:
+        if (event.xconfigure.event == root_) {
+          if (event.xconfigure.override_redirect) {
+            popups.push_back(event.xconfigure.window);
+          }
+        } else if (event.xconfigure.event == event.xconfigure.window) {
+          configured.push_back(event.xconfigure.window);
         }
         break;
       case DestroyNotify:
@@ -143,7 +171,16 @@ bool XWindows::ProcessEvents() {
       observer_.on_destroyed(window);
     }
   }
-  return true;
+  for (XWindowId window : configured) {
+    if (observer_.on_configured) {
+      observer_.on_configured(window);
+    }
+  }
+  for (XWindowId window : popups) {
+    if (observer_.on_popup_placed) {
+      observer_.on_popup_placed(window);
+    }
+  }
 }
 
 std::vector<XWindowId> XWindows::ClientWindowsOfPid(pid_t pid) {
@@ -163,6 +200,59 @@ std::vector<XWindowId> XWindows::ClientWindowsOfPid(pid_t pid) {
   XSync(display_, False);
   XSetErrorHandler(old_handler);
   return result;
+}
+
+std::optional<PopupWindow> XWindows::DescribePopup(XWindowId window) {
+  auto old_handler = XSetErrorHandler(IgnoreXError);
+  XWindowAttributes attributes;
+  std::optional<PopupWindow> popup;
+  if (XGetWindowAttributes(display_, window, &attributes) &&
+      attributes.override_redirect && attributes.map_state == IsViewable) {
+    popup.emplace();
+    // A window that bypasses the window manager is a child of the root:
+    // its place is its place on the screen.
+    popup->bounds = {attributes.x, attributes.y, attributes.width,
+                     attributes.height};
+    auto pids = GetLongProperty(display_, window, InternAtom("_NET_WM_PID"));
+    popup->pid = pids.empty() ? 0 : static_cast<pid_t>(pids[0]);
+    const unsigned long notification =
+        InternAtom("_NET_WM_WINDOW_TYPE_NOTIFICATION");
+    for (unsigned long type :
+         GetLongProperty(display_, window, InternAtom("_NET_WM_WINDOW_TYPE"))) {
+      popup->notification = popup->notification || type == notification;
+    }
+  }
+  XSync(display_, False);
+  XSetErrorHandler(old_handler);
+  return popup;
+}
+
+std::optional<ScreenRect> XWindows::ScreenBounds(XWindowId window) {
+  auto old_handler = XSetErrorHandler(IgnoreXError);
+  XWindowAttributes attributes;
+  std::optional<ScreenRect> bounds;
+  int x = 0, y = 0;
+  Window child = None;
+  if (XGetWindowAttributes(display_, window, &attributes) &&
+      XTranslateCoordinates(display_, window, root_, 0, 0, &x, &y, &child)) {
+    bounds = ScreenRect{x, y, attributes.width, attributes.height};
+  }
+  XSync(display_, False);
+  XSetErrorHandler(old_handler);
+  return bounds;
+}
+
+ScreenRect XWindows::Screen() {
+  const int screen = DefaultScreen(display_);
+  return {0, 0, DisplayWidth(display_, screen),
+          DisplayHeight(display_, screen)};
+}
+
+void XWindows::Unmap(XWindowId window) {
+  auto old_handler = XSetErrorHandler(IgnoreXError);
+  XUnmapWindow(display_, window);
+  XSync(display_, False);
+  XSetErrorHandler(old_handler);
 }
 
 void XWindows::Watch(XWindowId window) {

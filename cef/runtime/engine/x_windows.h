@@ -5,8 +5,11 @@
 
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "runtime/engine/chromium_notices.h"
 
 typedef struct _XDisplay Display;
 
@@ -29,6 +32,11 @@ class XWindows {
     std::function<void(XWindowId)> on_destroyed;
     // The _NET_WM_STATE of a watched window changed.
     std::function<void(XWindowId)> on_state_changed;
+    // A window that bypasses the window manager was mapped, moved or
+    // resized.
+    std::function<void(XWindowId)> on_popup_placed;
+    // A watched window was moved or resized.
+    std::function<void(XWindowId)> on_configured;
   };
 
   XWindows();
@@ -50,6 +58,16 @@ class XWindows {
   // Managed top-level windows whose _NET_WM_PID is `pid`, in the window
   // manager's order (oldest first).
   std::vector<XWindowId> ClientWindowsOfPid(pid_t pid);
+
+  // The owner, type and place of a shown window that bypasses the window
+  // manager; nothing when it is not shown.
+  std::optional<PopupWindow> DescribePopup(XWindowId window);
+  // Where the inside of `window` lies on the screen; nothing when it is gone.
+  std::optional<ScreenRect> ScreenBounds(XWindowId window);
+  // The whole screen.
+  ScreenRect Screen();
+  // Takes a window that bypasses the window manager off the screen.
+  void Unmap(XWindowId window);
 
   // Starts watching `window` for iconification and destruction.
   void Watch(XWindowId window);
@@ -88,6 +106,8 @@ class XWindows {
   void Close(XWindowId window);
 
  private:
+  // Reads and handles the events queued now.
+  void HandleEvents();
   void SendWmState(XWindowId window,
                    bool add,
                    const char* atom1,
