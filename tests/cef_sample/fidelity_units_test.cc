@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -89,11 +90,13 @@ class TempFoldersTest : public ::testing::Test {
     std::filesystem::remove_all(parent_, ignored);
   }
 
-  std::string Folder(const std::string& name, const std::string& owner) {
+  // |owner| nullopt: no owner file; an empty text: one not written yet.
+  std::string Folder(const std::string& name,
+                     const std::optional<std::string>& owner) {
     const std::string path = parent_ + "/" + name;
     std::filesystem::create_directory(path);
-    if (!owner.empty()) {
-      std::ofstream(path + "/owner") << owner;
+    if (owner) {
+      std::ofstream(path + "/owner") << *owner;
     }
     return path;
   }
@@ -108,9 +111,11 @@ TEST_F(TempFoldersTest, RemovesOnlyFoldersOfGoneOwners) {
   // Our pid, but another start time: the pid was reused.
   const std::string reused =
       Folder("cef-runtime-bbbbbb", std::to_string(getpid()) + " 1\n");
-  const std::string unmarked_young = Folder("cef-runtime-cccccc", "");
+  const std::string unmarked_young = Folder("cef-runtime-cccccc", std::nullopt);
+  // Made by a start that has not written its mark yet.
+  const std::string marking_young = Folder("cef-runtime-eeeeee", "");
   const std::string other_name = Folder("cef-runtime-x", "2147483647 1\n");
-  const std::string target = Folder("precious", "");
+  const std::string target = Folder("precious", std::nullopt);
   std::filesystem::create_directory_symlink(target,
                                             parent_ + "/cef-runtime-dddddd");
 
@@ -120,6 +125,7 @@ TEST_F(TempFoldersTest, RemovesOnlyFoldersOfGoneOwners) {
   EXPECT_FALSE(std::filesystem::exists(gone));
   EXPECT_FALSE(std::filesystem::exists(reused));
   EXPECT_TRUE(std::filesystem::exists(unmarked_young));
+  EXPECT_TRUE(std::filesystem::exists(marking_young));
   EXPECT_TRUE(std::filesystem::exists(other_name));
   EXPECT_TRUE(std::filesystem::exists(target));
   EXPECT_TRUE(std::filesystem::is_symlink(parent_ + "/cef-runtime-dddddd"));

@@ -40,17 +40,22 @@ std::string StartTimeOf(pid_t pid) {
   return field;
 }
 
-bool OwnerIsRunning(const std::filesystem::path& folder) {
+enum class Owner { kUnmarked, kRunning, kGone };
+
+// An owner file that cannot be read yet counts as no mark: the start that
+// made the folder may be writing it just now.
+Owner OwnerOf(const std::filesystem::path& folder) {
   std::ifstream owner(folder / kOwnerFile);
   long pid = 0;
   std::string start_time;
   if (!(owner >> pid >> start_time) || pid <= 0) {
-    return false;
+    return Owner::kUnmarked;
   }
   if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
-    return false;
+    return Owner::kGone;
   }
-  return StartTimeOf(static_cast<pid_t>(pid)) == start_time;
+  return StartTimeOf(static_cast<pid_t>(pid)) == start_time ? Owner::kRunning
+                                                            : Owner::kGone;
 }
 
 }  // namespace
@@ -89,10 +94,11 @@ void RemoveStaleTempCacheFolders(const std::string& parent) {
         info.st_uid != uid) {
       continue;
     }
-    if (OwnerIsRunning(folder)) {
+    const Owner owner = OwnerOf(folder);
+    if (owner == Owner::kRunning) {
       continue;
     }
-    if (!std::filesystem::exists(folder / kOwnerFile, error)) {
+    if (owner == Owner::kUnmarked) {
       const auto age = std::chrono::system_clock::now() -
                        std::chrono::system_clock::from_time_t(info.st_mtime);
       if (age < kUnmarkedGrace) {
