@@ -380,10 +380,12 @@ class LoopbackServer:
 
 
 class MonitorServer(LoopbackServer):
-    """A stand-in for the test monitor: records what it is sent."""
+    """A stand-in for the test monitor: records what it is sent. Posts to
+    /probe, which only show that the shell page listens, are kept apart."""
 
     def __init__(self):
         self.posts = []
+        self.probes = []
         self.lock = threading.Lock()
         server = self
 
@@ -392,8 +394,9 @@ class MonitorServer(LoopbackServer):
                 length = int(self.headers.get("Content-Length") or 0)
                 body = self.rfile.read(length).decode("utf-8", "replace")
                 with server.lock:
-                    server.posts.append({"path": self.path, "body": body,
-                                         "origin": self.headers.get("Origin")})
+                    (server.probes if self.path == "/probe" else
+                     server.posts).append({"path": self.path, "body": body,
+                                           "origin": self.headers.get("Origin")})
                 self.send_response(200)
                 self.send_header("Access-Control-Allow-Origin", "*")
                 self.end_headers()
@@ -409,6 +412,19 @@ class MonitorServer(LoopbackServer):
 
         super().__init__(Handler)
 
+    def wait_shell_listening(self, run, timeout=60):
+        """Waits until the hidden browser's shell page has registered its
+        event function. An event that comes before that finds no function
+        and is dropped, so probes are logged until one comes through."""
+        probe = {"testMonitorUrl": self.url + "/probe", "event": "probe"}
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            run.send("kiosk.logTestMonitorEvent:" + json.dumps(probe))
+            if xdesk.wait_for(lambda: list(self.probes), 1):
+                return True
+        raise KioskError("the shell page did not take test-monitor events "
+                         "within %ds" % timeout)
+
 
 def case_test_monitor(run, c):
     """The test-monitor round trip through the hidden browser."""
@@ -419,6 +435,7 @@ def case_test_monitor(run, c):
         run.start("--disable-features=LocalNetworkAccessChecks")
         run.main_window()
         run.wait_ready()
+        monitor.wait_shell_listening(run)
         event = {"testMonitorUrl": monitor.url + "/event", "event": "started"}
         logged = run.send("kiosk.logTestMonitorEvent:" + json.dumps(event))
         post = xdesk.wait_for(lambda: list(monitor.posts), 30)

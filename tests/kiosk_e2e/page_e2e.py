@@ -399,6 +399,7 @@ def case_monitor_events(run, c):
                 (run.evaluate(register) or {}).get("value"), "undefined")
         c.equal("registering again returns undefined",
                 (run.evaluate(register) or {}).get("value"), "undefined")
+        monitor.wait_shell_listening(run)
         event = {"testMonitorUrl": monitor.url + "/event", "event": "started"}
         run.send("kiosk.logTestMonitorEvent:" + json.dumps(event))
         post = xdesk.wait_for(lambda: list(monitor.posts), 30)
