@@ -39,7 +39,8 @@ class CefBrowser : public virtual CefBaseRefCounted {
   virtual bool HasDocument() = 0;
 
   virtual CefRefPtr<CefFrame> GetMainFrame() = 0;
-  virtual CefRefPtr<CefFrame> GetFocusedFrame() = 0;
+  // CEF's GetFocusedFrame is not declared: Chromium does not tell the
+  // runtime which frame has the focus.
   virtual CefRefPtr<CefFrame> GetFrameByIdentifier(
       const CefString& identifier) = 0;
   virtual CefRefPtr<CefFrame> GetFrameByName(const CefString& name) = 0;

@@ -18,7 +18,9 @@ class CefRequestHandler : public virtual CefBaseRefCounted {
   typedef cef_termination_status_t TerminationStatus;
   typedef cef_window_open_disposition_t WindowOpenDisposition;
 
-  // Before a navigation; true cancels it.
+  // Before a navigation; true cancels it. |user_gesture| is always false:
+  // Chromium's request interception does not say whether a user gesture
+  // started the navigation.
   virtual bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser,
                               CefRefPtr<CefFrame> frame,
                               CefRefPtr<CefRequest> request,

@@ -95,7 +95,9 @@ class CefV8Interceptor : public virtual CefBaseRefCounted {
                    CefString& exception) = 0;
 };
 
-// A script exception.
+// A script exception. The source line and the start and end positions are
+// known for exceptions of CefV8Context::Eval, whose code the runtime has;
+// for an exception reported by OnUncaughtException they are empty and 0.
 class CefV8Exception : public virtual CefBaseRefCounted {
  public:
   virtual CefString GetMessage() = 0;
@@ -232,6 +234,9 @@ class CefV8StackTrace : public virtual CefBaseRefCounted {
   virtual CefRefPtr<CefV8StackFrame> GetFrame(int index) = 0;
 };
 
+// One call of a stack. Chromium's call frames do not say whether a frame
+// runs eval code or a constructor call, so CEF's IsEval and IsConstructor
+// are not declared.
 class CefV8StackFrame : public virtual CefBaseRefCounted {
  public:
   virtual bool IsValid() = 0;
@@ -240,8 +245,6 @@ class CefV8StackFrame : public virtual CefBaseRefCounted {
   virtual CefString GetFunctionName() = 0;
   virtual int GetLineNumber() = 0;
   virtual int GetColumn() = 0;
-  virtual bool IsEval() = 0;
-  virtual bool IsConstructor() = 0;
 };
 
 // The classes that GetBrowser and GetFrame return.

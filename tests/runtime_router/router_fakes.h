@@ -40,7 +40,6 @@ class FakeBrowser : public CefBrowser {
   bool IsPopup() override { return false; }
   bool HasDocument() override { return false; }
   CefRefPtr<CefFrame> GetMainFrame() override { return nullptr; }
-  CefRefPtr<CefFrame> GetFocusedFrame() override { return nullptr; }
   CefRefPtr<CefFrame> GetFrameByIdentifier(const CefString& /*identifier*/) override { return nullptr; }
   CefRefPtr<CefFrame> GetFrameByName(const CefString& /*name*/) override { return nullptr; }
   size_t GetFrameCount() override { return 0; }

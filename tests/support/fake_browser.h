@@ -190,7 +190,6 @@ class FakeBrowser : public CefBrowser {
   bool IsPopup() override { return false; }
   bool HasDocument() override { return true; }
   CefRefPtr<CefFrame> GetMainFrame() override { return main_frame_; }
-  CefRefPtr<CefFrame> GetFocusedFrame() override { return main_frame_; }
   CefRefPtr<CefFrame> GetFrameByIdentifier(const CefString&) override {
     return main_frame_;
   }

@@ -490,10 +490,6 @@ CefRefPtr<CefFrame> BrowserImpl::GetMainFrame() {
   return GetOrCreateFrame(target, "").get();
 }
 
-CefRefPtr<CefFrame> BrowserImpl::GetFocusedFrame() {
-  return GetMainFrame();
-}
-
 CefRefPtr<CefFrame> BrowserImpl::GetFrameByIdentifier(
     const CefString& identifier) {
   return FindFrame(identifier.ToString()).get();

@@ -172,7 +172,6 @@ class BrowserImpl : public CefBrowser {
   bool IsPopup() override { return popup_; }
   bool HasDocument() override;
   CefRefPtr<CefFrame> GetMainFrame() override;
-  CefRefPtr<CefFrame> GetFocusedFrame() override;
   CefRefPtr<CefFrame> GetFrameByIdentifier(
       const CefString& identifier) override;
   CefRefPtr<CefFrame> GetFrameByName(const CefString& name) override;

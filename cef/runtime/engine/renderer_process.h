@@ -122,7 +122,6 @@ class RendererBrowser : public CefBrowser {
   bool IsPopup() override { return popup_; }
   bool HasDocument() override { return true; }
   CefRefPtr<CefFrame> GetMainFrame() override;
-  CefRefPtr<CefFrame> GetFocusedFrame() override { return GetMainFrame(); }
   CefRefPtr<CefFrame> GetFrameByIdentifier(
       const CefString& identifier) override;
   CefRefPtr<CefFrame> GetFrameByName(const CefString& name) override;

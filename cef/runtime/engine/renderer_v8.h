@@ -274,8 +274,6 @@ class V8StackFrameImpl : public CefV8StackFrame {
   CefString GetFunctionName() override { return function_; }
   int GetLineNumber() override { return line_; }
   int GetColumn() override { return column_; }
-  bool IsEval() override { return false; }
-  bool IsConstructor() override { return false; }
 
  private:
   const std::string script_;
