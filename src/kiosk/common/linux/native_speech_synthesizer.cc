@@ -1,5 +1,6 @@
 #include "src/kiosk/common/linux/native_speech_synthesizer.h"
 
+#include <espeak/speak_lib.h>
 #include <unistd.h>
 
 #include <atomic>
