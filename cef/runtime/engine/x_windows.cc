@@ -44,6 +44,20 @@ int IgnoreXError(Display*, XErrorEvent*) {
   return 0;
 }
 
+// Ignores X errors while it lives. Errors of requests without a reply reach
+// the handler only once the server has answered a later request: sync before
+// it ends where they matter.
+class IgnoredXErrors {
+ public:
+  IgnoredXErrors() : old_handler_(XSetErrorHandler(IgnoreXError)) {}
+  ~IgnoredXErrors() { XSetErrorHandler(old_handler_); }
+  IgnoredXErrors(const IgnoredXErrors&) = delete;
+  IgnoredXErrors& operator=(const IgnoredXErrors&) = delete;
+
+ private:
+  XErrorHandler old_handler_;
+};
+
 }  // namespace
 
 XWindows::XWindows() = default;
@@ -95,64 +109,65 @@ bool XWindows::ProcessEvents() {
 }
 
 void XWindows::HandleEvents() {
-  auto old_handler = XSetErrorHandler(IgnoreXError);
   const unsigned long client_list = InternAtom("_NET_CLIENT_LIST");
   const unsigned long wm_state = InternAtom("WM_STATE");
   const unsigned long net_wm_state = InternAtom("_NET_WM_STATE");
   bool list_changed = false;
   std::vector<XWindowId> iconified, destroyed, state_changed, popups,
       configured;
-  while (XPending(display_) > 0) {
-    XEvent event;
-    XNextEvent(display_, &event);
-    switch (event.type) {
-      case PropertyNotify:
-        if (event.xproperty.window == root_ &&
-            event.xproperty.atom == client_list) {
-          list_changed = true;
-        } else if (event.xproperty.atom == wm_state ||
-                   event.xproperty.atom == net_wm_state) {
-          if (IsIconified(event.xproperty.window)) {
-            iconified.push_back(event.xproperty.window);
+  {
+    const IgnoredXErrors ignored;
+    while (XPending(display_) > 0) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      switch (event.type) {
+        case PropertyNotify:
+          if (event.xproperty.window == root_ &&
+              event.xproperty.atom == client_list) {
+            list_changed = true;
+          } else if (event.xproperty.atom == wm_state ||
+                     event.xproperty.atom == net_wm_state) {
+            if (IsIconified(event.xproperty.window)) {
+              iconified.push_back(event.xproperty.window);
+            }
+            if (event.xproperty.atom == net_wm_state &&
+                std::find(state_changed.begin(), state_changed.end(),
+                          event.xproperty.window) == state_changed.end()) {
+              state_changed.push_back(event.xproperty.window);
+            }
           }
-          if (event.xproperty.atom == net_wm_state &&
-              std::find(state_changed.begin(), state_changed.end(),
-                        event.xproperty.window) == state_changed.end()) {
-            state_changed.push_back(event.xproperty.window);
+          break;
+        case UnmapNotify:
+          // Watched windows only, not every window of the screen.
+          if (event.xunmap.window == event.xunmap.event &&
+              IsIconified(event.xunmap.window)) {
+            iconified.push_back(event.xunmap.window);
           }
-        }
-        break;
-      case UnmapNotify:
-        // Watched windows only, not every window of the screen.
-        if (event.xunmap.window == event.xunmap.event &&
-            IsIconified(event.xunmap.window)) {
-          iconified.push_back(event.xunmap.window);
-        }
-        break;
-      case MapNotify:
-        if (event.xmap.event == root_ && event.xmap.override_redirect) {
-          popups.push_back(event.xmap.window);
-        }
-        break;
-      case ConfigureNotify:
-        if (event.xconfigure.event == root_) {
-          if (event.xconfigure.override_redirect) {
-            popups.push_back(event.xconfigure.window);
+          break;
+        case MapNotify:
+          if (event.xmap.event == root_ && event.xmap.override_redirect) {
+            popups.push_back(event.xmap.window);
           }
-        } else if (event.xconfigure.event == event.xconfigure.window) {
-          configured.push_back(event.xconfigure.window);
-        }
-        break;
-      case DestroyNotify:
-        if (event.xdestroywindow.window == event.xdestroywindow.event) {
-          destroyed.push_back(event.xdestroywindow.window);
-        }
-        break;
-      default:
-        break;
+          break;
+        case ConfigureNotify:
+          if (event.xconfigure.event == root_) {
+            if (event.xconfigure.override_redirect) {
+              popups.push_back(event.xconfigure.window);
+            }
+          } else if (event.xconfigure.event == event.xconfigure.window) {
+            configured.push_back(event.xconfigure.window);
+          }
+          break;
+        case DestroyNotify:
+          if (event.xdestroywindow.window == event.xdestroywindow.event) {
+            destroyed.push_back(event.xdestroywindow.window);
+          }
+          break;
+        default:
+          break;
+      }
     }
   }
-  XSetErrorHandler(old_handler);
   if (list_changed && observer_.on_client_list_changed) {
     observer_.on_client_list_changed();
   }
@@ -188,7 +203,7 @@ std::vector<XWindowId> XWindows::ClientWindowsOfPid(pid_t pid) {
   if (!display_) {
     return result;
   }
-  auto old_handler = XSetErrorHandler(IgnoreXError);
+  const IgnoredXErrors ignored;
   const unsigned long pid_atom = InternAtom("_NET_WM_PID");
   for (unsigned long window :
        GetLongProperty(display_, root_, InternAtom("_NET_CLIENT_LIST"))) {
@@ -198,12 +213,11 @@ std::vector<XWindowId> XWindows::ClientWindowsOfPid(pid_t pid) {
     }
   }
   XSync(display_, False);
-  XSetErrorHandler(old_handler);
   return result;
 }
 
 std::optional<PopupWindow> XWindows::DescribePopup(XWindowId window) {
-  auto old_handler = XSetErrorHandler(IgnoreXError);
+  const IgnoredXErrors ignored;
   XWindowAttributes attributes;
   std::optional<PopupWindow> popup;
   if (XGetWindowAttributes(display_, window, &attributes) &&
@@ -223,12 +237,11 @@ std::optional<PopupWindow> XWindows::DescribePopup(XWindowId window) {
     }
   }
   XSync(display_, False);
-  XSetErrorHandler(old_handler);
   return popup;
 }
 
 std::optional<ScreenRect> XWindows::ScreenBounds(XWindowId window) {
-  auto old_handler = XSetErrorHandler(IgnoreXError);
+  const IgnoredXErrors ignored;
   XWindowAttributes attributes;
   std::optional<ScreenRect> bounds;
   int x = 0, y = 0;
@@ -238,7 +251,6 @@ std::optional<ScreenRect> XWindows::ScreenBounds(XWindowId window) {
     bounds = ScreenRect{x, y, attributes.width, attributes.height};
   }
   XSync(display_, False);
-  XSetErrorHandler(old_handler);
   return bounds;
 }
 
@@ -249,17 +261,15 @@ ScreenRect XWindows::Screen() {
 }
 
 void XWindows::Unmap(XWindowId window) {
-  auto old_handler = XSetErrorHandler(IgnoreXError);
+  const IgnoredXErrors ignored;
   XUnmapWindow(display_, window);
   XSync(display_, False);
-  XSetErrorHandler(old_handler);
 }
 
 void XWindows::Watch(XWindowId window) {
-  auto old_handler = XSetErrorHandler(IgnoreXError);
+  const IgnoredXErrors ignored;
   XSelectInput(display_, window, PropertyChangeMask | StructureNotifyMask);
   XSync(display_, False);
-  XSetErrorHandler(old_handler);
 }
 
 void XWindows::SetTitle(XWindowId window, const std::string& title) {
@@ -326,7 +336,7 @@ std::string XWindows::GetTitle(XWindowId window) {
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  auto old_handler = XSetErrorHandler(IgnoreXError);
+  const IgnoredXErrors ignored;
   if (XGetWindowProperty(display_, window, InternAtom("_NET_WM_NAME"), 0, 65536,
                          False, InternAtom("UTF8_STRING"), &type, &format,
                          &count, &after, &data) == Success &&
@@ -336,7 +346,6 @@ std::string XWindows::GetTitle(XWindowId window) {
     }
     XFree(data);
   }
-  XSetErrorHandler(old_handler);
   return title;
 }
 
@@ -379,9 +388,8 @@ bool XWindows::IsFullscreen(XWindowId window) {
 }
 
 bool XWindows::HasState(XWindowId window, const char* state) {
-  auto old_handler = XSetErrorHandler(IgnoreXError);
+  const IgnoredXErrors ignored;
   auto states = GetLongProperty(display_, window, InternAtom("_NET_WM_STATE"));
-  XSetErrorHandler(old_handler);
   const unsigned long wanted = InternAtom(state);
   for (unsigned long s : states) {
     if (s == wanted) {
@@ -396,14 +404,13 @@ bool XWindows::GetBounds(XWindowId window,
                          int* y,
                          int* width,
                          int* height) {
-  auto old_handler = XSetErrorHandler(IgnoreXError);
+  const IgnoredXErrors ignored;
   XWindowAttributes attributes;
   ::Window child = 0;
   const bool ok =
       XGetWindowAttributes(display_, window, &attributes) &&
       XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0,
                             x, y, &child);
-  XSetErrorHandler(old_handler);
   if (ok) {
     *width = attributes.width;
     *height = attributes.height;
@@ -412,10 +419,9 @@ bool XWindows::GetBounds(XWindowId window,
 }
 
 bool XWindows::IsActive(XWindowId window) {
-  auto old_handler = XSetErrorHandler(IgnoreXError);
+  const IgnoredXErrors ignored;
   auto active = GetLongProperty(display_, DefaultRootWindow(display_),
                                 InternAtom("_NET_ACTIVE_WINDOW"));
-  XSetErrorHandler(old_handler);
   return !active.empty() && active[0] == window;
 }
 
@@ -439,10 +445,9 @@ void XWindows::Hide(XWindowId window) {
 }
 
 bool XWindows::IsIconified(XWindowId window) {
-  auto old_handler = XSetErrorHandler(IgnoreXError);
+  const IgnoredXErrors ignored;
   auto wm_state = GetLongProperty(display_, window, InternAtom("WM_STATE"));
   auto states = GetLongProperty(display_, window, InternAtom("_NET_WM_STATE"));
-  XSetErrorHandler(old_handler);
   if (!wm_state.empty() && wm_state[0] == IconicState) {
     return true;
   }
