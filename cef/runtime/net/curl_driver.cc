@@ -22,18 +22,24 @@ CurlDriver& CurlDriver::Get() {
   return driver;
 }
 
-CurlDriver::CurlDriver() {
+CurlDriver::CurlDriver() : curl_(Curl()) {
+  if (!curl_) {
+    return;
+  }
   static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  multi_ = curl_multi_init();
+  std::call_once(once, [this] { curl_->global_init(CURL_GLOBAL_DEFAULT); });
+  multi_ = curl_->multi_init();
 }
 
 CurlDriver::~CurlDriver() {
+  if (!multi_) {
+    return;
+  }
   for (auto& [easy, request] : active_) {
-    curl_multi_remove_handle(multi_, easy);
+    curl_->multi_remove_handle(multi_, easy);
   }
   active_.clear();
-  curl_multi_cleanup(multi_);
+  curl_->multi_cleanup(multi_);
 }
 
 void CurlDriver::Add(CefRefPtr<URLRequestImpl> request) {
@@ -42,7 +48,7 @@ void CurlDriver::Add(CefRefPtr<URLRequestImpl> request) {
     return;
   }
   CURL* easy = request->easy();
-  if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
+  if (curl_->multi_add_handle(multi_, easy) != CURLM_OK) {
     request->FailOnIO(ERR_FAILED);
     return;
   }
@@ -57,7 +63,7 @@ void CurlDriver::Remove(URLRequestImpl* request) {
   if (it == active_.end()) {
     return;
   }
-  curl_multi_remove_handle(multi_, easy);
+  curl_->multi_remove_handle(multi_, easy);
   active_.erase(it);
 }
 
@@ -76,7 +82,7 @@ void CurlDriver::Pump() {
     return;
   }
   int running = 0;
-  curl_multi_perform(multi_, &running);
+  curl_->multi_perform(multi_, &running);
 
   // Deliver what arrived. Copies of the references: a client called on this
   // thread may cancel (and so remove) any request.
@@ -94,7 +100,7 @@ void CurlDriver::Pump() {
 
   std::vector<std::pair<CURL*, CURLcode>> done;
   int left = 0;
-  while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+  while (CURLMsg* message = curl_->multi_info_read(multi_, &left)) {
     if (message->msg == CURLMSG_DONE) {
       done.emplace_back(message->easy_handle, message->data.result);
     }
@@ -105,12 +111,12 @@ void CurlDriver::Pump() {
       continue;  // cancelled meanwhile
     }
     CefRefPtr<URLRequestImpl> request = it->second;
-    curl_multi_remove_handle(multi_, easy);
+    curl_->multi_remove_handle(multi_, easy);
     activity = true;
     switch (request->OnTransferDone(result)) {
       case URLRequestImpl::Next::kRestart:
         if (request->ConfigureHop() &&
-            curl_multi_add_handle(multi_, easy) == CURLM_OK) {
+            curl_->multi_add_handle(multi_, easy) == CURLM_OK) {
           break;
         }
         active_.erase(easy);
@@ -129,7 +135,7 @@ void CurlDriver::Pump() {
   idle_delay_ms_ =
       activity ? kBusyDelayMs : std::min(idle_delay_ms_ * 2, kMaxIdleDelayMs);
   long curl_timeout_ms = -1;
-  curl_multi_timeout(multi_, &curl_timeout_ms);
+  curl_->multi_timeout(multi_, &curl_timeout_ms);
   int delay = idle_delay_ms_;
   if (curl_timeout_ms >= 0 && curl_timeout_ms < delay) {
     delay = static_cast<int>(curl_timeout_ms);

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "include/cef_base.h"
+#include "runtime/net/curl_library.h"
 
 namespace runtime::net {
 
@@ -35,6 +36,8 @@ class CurlDriver {
   void SchedulePump(int delay_ms);
   void Pump();
 
+  // Null when libcurl cannot be loaded; every transfer then fails.
+  const CurlApi* const curl_;
   CURLM* multi_ = nullptr;
   std::map<CURL*, CefRefPtr<URLRequestImpl>> active_;
   bool pump_scheduled_ = false;

@@ -11,6 +11,7 @@
 #include "runtime/core/request.h"
 #include "runtime/net/curl_driver.h"
 #include "runtime/net/curl_errors.h"
+#include "runtime/net/curl_library.h"
 #include "runtime/net/url_util.h"
 #include "runtime/wrapper/function_task.h"
 
@@ -146,11 +147,12 @@ URLRequestImpl::URLRequestImpl(CefRefPtr<CefRequest> request,
       client_thread_(client_thread) {}
 
 URLRequestImpl::~URLRequestImpl() {
+  // Either exists only once libcurl is loaded.
   if (easy_) {
-    curl_easy_cleanup(easy_);
+    Curl()->easy_cleanup(easy_);
   }
   if (header_list_) {
-    curl_slist_free_all(header_list_);
+    Curl()->slist_free_all(header_list_);
   }
 }
 
@@ -173,6 +175,8 @@ void URLRequestImpl::Start() {
     error = scheme.empty()               ? ERR_INVALID_URL
             : IsKnownOtherScheme(scheme) ? ERR_DISALLOWED_URL_SCHEME
                                          : ERR_UNKNOWN_URL_SCHEME;
+  } else if (!Curl()) {
+    error = ERR_FAILED;
   } else if (!OriginOf(url_)) {
     error = ERR_INVALID_URL;
   } else if (!ReadPostData(request_->GetPostData(), &body_)) {
@@ -259,16 +263,20 @@ void URLRequestImpl::Cancel() {
 }
 
 bool URLRequestImpl::ConfigureHop() {
+  const CurlApi* const curl = Curl();
+  if (!curl) {
+    return false;
+  }
   if (!easy_) {
-    easy_ = curl_easy_init();
+    easy_ = curl->easy_init();
     if (!easy_) {
       return false;
     }
   } else {
-    curl_easy_reset(easy_);
+    curl->easy_reset(easy_);
   }
   if (header_list_) {
-    curl_slist_free_all(header_list_);
+    curl->slist_free_all(header_list_);
     header_list_ = nullptr;
   }
   head_.Reset();
@@ -277,36 +285,36 @@ bool URLRequestImpl::ConfigureHop() {
   pending_data_.clear();
   download_now_ = download_total_ = upload_now_ = upload_total_ = 0;
 
-  curl_easy_setopt(easy_, CURLOPT_URL, url_.c_str());
-  curl_easy_setopt(easy_, CURLOPT_PRIVATE, this);
-  curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "");
-  curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &URLRequestImpl::OnWrite);
-  curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
-  curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &URLRequestImpl::OnHeader);
-  curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
-  curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION,
-                   &URLRequestImpl::OnProgress);
-  curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, this);
-  curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
+  curl->easy_setopt(easy_, CURLOPT_URL, url_.c_str());
+  curl->easy_setopt(easy_, CURLOPT_PRIVATE, this);
+  curl->easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+  curl->easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);
+  curl->easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl->easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "");
+  curl->easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &URLRequestImpl::OnWrite);
+  curl->easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+  curl->easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &URLRequestImpl::OnHeader);
+  curl->easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+  curl->easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION,
+                    &URLRequestImpl::OnProgress);
+  curl->easy_setopt(easy_, CURLOPT_XFERINFODATA, this);
+  curl->easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
 
   if (method_ == "GET") {
-    curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
+    curl->easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
   } else if (method_ == "HEAD") {
-    curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
+    curl->easy_setopt(easy_, CURLOPT_NOBODY, 1L);
   } else {
     if (method_ != "POST") {
-      curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, method_.c_str());
+      curl->easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, method_.c_str());
     }
-    curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE,
-                     static_cast<curl_off_t>(body_.size()));
-    curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, body_.data());
+    curl->easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE,
+                      static_cast<curl_off_t>(body_.size()));
+    curl->easy_setopt(easy_, CURLOPT_POSTFIELDS, body_.data());
   }
 
   // No "Expect: 100-continue" round trip.
-  header_list_ = curl_slist_append(header_list_, "Expect:");
+  header_list_ = curl->slist_append(header_list_, "Expect:");
   for (const auto& [name, value] : headers_) {
     // Header names and values are the caller's: a line break would start a
     // header of its own, so such a header is not sent.
@@ -316,14 +324,14 @@ bool URLRequestImpl::ConfigureHop() {
       continue;
     }
     const std::string line = value.empty() ? name + ";" : name + ": " + value;
-    header_list_ = curl_slist_append(header_list_, line.c_str());
+    header_list_ = curl->slist_append(header_list_, line.c_str());
   }
-  curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, header_list_);
+  curl->easy_setopt(easy_, CURLOPT_HTTPHEADER, header_list_);
 
   if (!username_.empty() || !password_.empty()) {
-    curl_easy_setopt(easy_, CURLOPT_USERNAME, username_.c_str());
-    curl_easy_setopt(easy_, CURLOPT_PASSWORD, password_.c_str());
-    curl_easy_setopt(easy_, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
+    curl->easy_setopt(easy_, CURLOPT_USERNAME, username_.c_str());
+    curl->easy_setopt(easy_, CURLOPT_PASSWORD, password_.c_str());
+    curl->easy_setopt(easy_, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
   }
   return true;
 }
@@ -463,7 +471,7 @@ void URLRequestImpl::DropHeader(std::string_view name) {
 URLRequestImpl::Next URLRequestImpl::OnTransferDone(CURLcode result) {
   if (result != CURLE_OK) {
     long os_errno = 0;
-    curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &os_errno);
+    Curl()->easy_getinfo(easy_, CURLINFO_OS_ERRNO, &os_errno);
     FailOnIO(NetErrorFromCurl(result, os_errno));
     return Next::kFinished;
   }
@@ -471,7 +479,7 @@ URLRequestImpl::Next URLRequestImpl::OnTransferDone(CURLcode result) {
 
   if (ShouldFollow(status)) {
     char* location = nullptr;
-    curl_easy_getinfo(easy_, CURLINFO_REDIRECT_URL, &location);
+    Curl()->easy_getinfo(easy_, CURLINFO_REDIRECT_URL, &location);
     if (location != nullptr) {
       if (flags_ & UR_FLAG_STOP_ON_REDIRECT) {
         // Stopped at the redirect: the client gets the 3xx response.

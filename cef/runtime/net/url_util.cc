@@ -1,25 +1,28 @@
 #include "runtime/net/url_util.h"
 
-#include <curl/curl.h>
-
 #include <cctype>
 #include <cstdlib>
 #include <memory>
+
+#include "runtime/net/curl_library.h"
 
 namespace runtime::net {
 namespace {
 
 struct UrlDeleter {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+  void operator()(CURLU* url) const { Curl()->url_cleanup(url); }
 };
 
-std::string GetPart(CURLU* url, CURLUPart part, unsigned int flags) {
+std::string GetPart(const CurlApi& curl,
+                    CURLU* url,
+                    CURLUPart part,
+                    unsigned int flags) {
   char* value = nullptr;
-  if (curl_url_get(url, part, &value, flags) != CURLUE_OK || !value) {
+  if (curl.url_get(url, part, &value, flags) != CURLUE_OK || !value) {
     return std::string();
   }
   std::string result(value);
-  curl_free(value);
+  curl.free(value);
   return result;
 }
 
@@ -48,16 +51,20 @@ std::string SchemeOf(const std::string& url) {
 }
 
 std::optional<Origin> OriginOf(const std::string& url) {
-  std::unique_ptr<CURLU, UrlDeleter> handle(curl_url());
-  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(),
-                              CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+  const CurlApi* const curl = Curl();
+  if (!curl) {
+    return std::nullopt;
+  }
+  std::unique_ptr<CURLU, UrlDeleter> handle(curl->url());
+  if (!handle || curl->url_set(handle.get(), CURLUPART_URL, url.c_str(),
+                               CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
     return std::nullopt;
   }
   Origin origin;
-  origin.scheme = Lower(GetPart(handle.get(), CURLUPART_SCHEME, 0));
-  origin.host = Lower(GetPart(handle.get(), CURLUPART_HOST, 0));
+  origin.scheme = Lower(GetPart(*curl, handle.get(), CURLUPART_SCHEME, 0));
+  origin.host = Lower(GetPart(*curl, handle.get(), CURLUPART_HOST, 0));
   const std::string port =
-      GetPart(handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+      GetPart(*curl, handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
   origin.port = port.empty() ? 0 : std::atoi(port.c_str());
   if (origin.scheme.empty() || origin.host.empty()) {
     return std::nullopt;

@@ -12,6 +12,7 @@
 
 #include "build_settings/build_profile.h"
 #include "include/base/cef_logging.h"
+#include "src/kiosk/common/linux/espeak_library.h"
 
 namespace {
 
@@ -131,21 +132,31 @@ int SynthCallback(short* /*samples*/,
 }
 
 void InitializeEspeak() {
+  // Without the library speech is unavailable; the loader has said why.
+  const kiosk::EspeakApi* const espeak = kiosk::Espeak();
+  if (!espeak) {
+    return;
+  }
   // Without voice data eSpeak would end the process; it answers a sample
   // rate of 0 (or an error) instead with espeakINITIALIZE_DONT_EXIT.
-  const int sample_rate = espeak_Initialize(
+  const int sample_rate = espeak->initialize(
       AUDIO_OUTPUT_PLAYBACK, 0, nullptr,
       espeakINITIALIZE_PHONEME_EVENTS | espeakINITIALIZE_DONT_EXIT);
   if (sample_rate <= 0) {
     LOG(WARNING) << "[ESPEAK] Initialize fail: speech is not available";
     return;
   }
-  espeak_SetSynthCallback(SynthCallback);
-  const espeak_VOICE** voices = espeak_ListVoices(nullptr);
+  espeak->set_synth_callback(SynthCallback);
+  const espeak_VOICE** voices = espeak->list_voices(nullptr);
 
   std::lock_guard<std::mutex> lock(speech_state_lock);
   voice_list = voices;
   instances_length = 1;
+}
+
+// eSpeak's functions. Used only once EspeakInitialized(), so loaded.
+const kiosk::EspeakApi& LoadedEspeak() {
+  return *kiosk::Espeak();
 }
 
 bool EspeakInitialized() {
@@ -161,10 +172,10 @@ bool EspeakInitialized() {
 // change still queued before eSpeak has first played anything leaves
 // eSpeak's sound output unable to open for the rest of the process.
 bool SetParameterAndSettle(espeak_PARAMETER parameter, int value) {
-  const bool idle = espeak_IsPlaying() != 1;
-  const espeak_ERROR result = espeak_SetParameter(parameter, value, 0);
+  const bool idle = LoadedEspeak().is_playing() != 1;
+  const espeak_ERROR result = LoadedEspeak().set_parameter(parameter, value, 0);
   if (idle) {
-    espeak_Synchronize();
+    LoadedEspeak().synchronize();
   }
   return result == EE_OK;
 }
@@ -195,8 +206,8 @@ void NativeSpeechSynthesizer::StartSpeaking(std::string text) {
   }
   // eSpeak copies |size| bytes, so the size includes the terminating zero.
   const espeak_ERROR result =
-      espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0,
-                   espeakCHARS_AUTO, nullptr, nullptr);
+      LoadedEspeak().synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0,
+                           espeakCHARS_AUTO, nullptr, nullptr);
   if (result != EE_OK) {
     LOG(INFO) << "[ESPEAK] Start Fail";
   }
@@ -210,8 +221,8 @@ void NativeSpeechSynthesizer::Pause() {
     }
     _speaking = false;
   }
-  espeak_Cancel();
-  espeak_Synchronize();
+  LoadedEspeak().cancel();
+  LoadedEspeak().synchronize();
 }
 
 void NativeSpeechSynthesizer::Resume() {
@@ -227,9 +238,9 @@ void NativeSpeechSynthesizer::Resume() {
     position = CurrentTextPosition;
     last_spoken_end_position = SpokenCharacterCount(text, TextDecoding::kUtf8);
   }
-  const espeak_ERROR result =
-      espeak_Synth(text.c_str(), text.size() + 1, position, POS_CHARACTER, 0,
-                   espeakCHARS_UTF8, nullptr, nullptr);
+  const espeak_ERROR result = LoadedEspeak().synth(
+      text.c_str(), text.size() + 1, position, POS_CHARACTER, 0,
+      espeakCHARS_UTF8, nullptr, nullptr);
   if (result != EE_OK) {
     LOG(INFO) << "[ESPEAK] Resume fail";
   }
@@ -243,8 +254,8 @@ void NativeSpeechSynthesizer::Stop() {
     }
     _speaking = false;
   }
-  const espeak_ERROR result = espeak_Cancel();
-  espeak_Synchronize();
+  const espeak_ERROR result = LoadedEspeak().cancel();
+  LoadedEspeak().synchronize();
   {
     std::lock_guard<std::mutex> lock(speech_state_lock);
     LastSpokenMessage.clear();
@@ -295,7 +306,8 @@ bool NativeSpeechSynthesizer::SetVoiceName(std::string name) {
   for (const espeak_VOICE** voice = voices; *voice; ++voice) {
     if ((*voice)->name && name == (*voice)->name) {
       LOG(INFO) << "Set voiceName: " << name;
-      const espeak_ERROR result = espeak_SetVoiceByName(name.c_str());
+      const espeak_ERROR result =
+          LoadedEspeak().set_voice_by_name(name.c_str());
       LOG(INFO) << "err: " << static_cast<int>(result);
       return result == EE_OK;
     }
@@ -312,12 +324,12 @@ bool NativeSpeechSynthesizer::WaitUntilDone(unsigned limit) {
     if (shutting_down.load()) {
       break;
     }
-    if (espeak_IsPlaying() != 1 && Speaking()) {
+    if (LoadedEspeak().is_playing() != 1 && Speaking()) {
       break;
     }
     usleep(kWaitPollMicroseconds);
   }
-  return espeak_IsPlaying() != 1;
+  return LoadedEspeak().is_playing() != 1;
 }
 
 // static

@@ -8,8 +8,9 @@
 // eSpeak; the state is safe to use from the UI thread, the file-background
 // thread and eSpeak's own thread at once.
 //
-// When eSpeak cannot be initialised (no voice data, for instance) the kiosk
-// keeps running: IsAvailable() answers false and every operation returns
+// eSpeak's library is loaded with that first initialisation. When it cannot
+// be loaded or initialised (no voice data, for instance) the kiosk keeps
+// running: IsAvailable() answers false and every operation returns
 // without calling eSpeak.
 
 #ifndef SRC_KIOSK_COMMON_LINUX_NATIVE_SPEECH_SYNTHESIZER_H_
