@@ -26,7 +26,27 @@ PageBridge::PageBridge(BrowserRegistry& registry,
     : registry_(registry),
       devtools_(std::move(devtools)),
       run_(std::move(run)),
-      delegate_(std::move(delegate)) {}
+      delegate_(std::move(delegate)),
+      scripts_(
+          [this](const std::string& session_id,
+                 const std::string& source,
+                 std::function<void(std::optional<std::string>)> added) {
+            devtools_->Send(
+                "Page.addScriptToEvaluateOnNewDocument", {{"source", source}},
+                session_id, [added](const DevToolsReply& reply) {
+                  if (!reply.ok) {
+                    LOG(WARNING) << "Registering the bridge script failed: "
+                                 << reply.error;
+                    added(std::nullopt);
+                    return;
+                  }
+                  added(JsonString(reply.result, "identifier"));
+                });
+          },
+          [this](const std::string& session_id, const std::string& id) {
+            devtools_->Send("Page.removeScriptToEvaluateOnNewDocument",
+                            {{"identifier", id}}, session_id);
+          }) {}
 
 PageBridge::~PageBridge() {
   StopRenderer();
@@ -62,7 +82,6 @@ void PageBridge::PrepareSession(CefRefPtr<BrowserImpl> browser,
                                 std::function<void()> done) {
   SessionInfo& session = sessions_[session_id];
   session.browser_id = browser->GetIdentifier();
-  session.script = ScriptFor(session.browser_id);
   auto remaining = std::make_shared<int>(3);
   auto step = [remaining, done](const DevToolsReply& reply) {
     if (!reply.ok) {
@@ -74,15 +93,12 @@ void PageBridge::PrepareSession(CefRefPtr<BrowserImpl> browser,
   };
   devtools_->Send("Runtime.addBinding", {{"name", kBridgeBinding}}, session_id,
                   step);
-  devtools_->Send(
-      "Page.addScriptToEvaluateOnNewDocument", {{"source", session.script}},
-      session_id, [this, session_id, step](const DevToolsReply& reply) {
-        auto it = sessions_.find(session_id);
-        if (it != sessions_.end() && reply.ok) {
-          it->second.script_id = JsonString(reply.result, "identifier");
-        }
-        step(reply);
-      });
+  scripts_.Set(session_id, ScriptFor(session.browser_id));
+  scripts_.WhenSettled([step] {
+    DevToolsReply registered;
+    registered.ok = true;
+    step(registered);
+  });
   // Every target that starts from this one waits until it was seen:
   // out-of-process iframes get the bridge, the others (workers, worklets)
   // are let go at once.
@@ -99,35 +115,12 @@ void PageBridge::PrepareSession(CefRefPtr<BrowserImpl> browser,
 }
 
 void PageBridge::UpdateScripts(std::function<void()> done) {
-  auto remaining = std::make_shared<int>(1);
-  auto finish = [remaining, done] {
-    if (--*remaining == 0 && done) {
-      done();
-    }
-  };
-  for (auto& [session_id, session] : sessions_) {
-    std::string script = ScriptFor(session.browser_id);
-    if (script == session.script) {
-      continue;
-    }
-    session.script = script;
-    if (!session.script_id.empty()) {
-      devtools_->Send("Page.removeScriptToEvaluateOnNewDocument",
-                      {{"identifier", session.script_id}}, session_id);
-    }
-    ++*remaining;
-    std::string id = session_id;
-    devtools_->Send(
-        "Page.addScriptToEvaluateOnNewDocument", {{"source", script}},
-        session_id, [this, id, finish](const DevToolsReply& reply) {
-          auto it = sessions_.find(id);
-          if (it != sessions_.end() && reply.ok) {
-            it->second.script_id = JsonString(reply.result, "identifier");
-          }
-          finish();
-        });
+  for (const auto& [session_id, session] : sessions_) {
+    scripts_.Set(session_id, ScriptFor(session.browser_id));
   }
-  finish();
+  if (done) {
+    scripts_.WhenSettled(std::move(done));
+  }
 }
 
 void PageBridge::BeforeFirstNavigation(CefRefPtr<BrowserImpl> browser,
@@ -362,6 +355,7 @@ void PageBridge::SessionGone(const std::string& session_id) {
     delegate_.remove_session(session_id);
   }
   sessions_.erase(session_id);
+  scripts_.Forget(session_id);
 }
 
 void PageBridge::AttachChild(CefRefPtr<BrowserImpl> browser,
@@ -393,11 +387,10 @@ void PageBridge::AttachChild(CefRefPtr<BrowserImpl> browser,
     PrepareSession(browser, child, [this, devtools, child] {
       // A frame that Chromium did not hold (a sandboxed srcdoc one) may
       // have a document already: it gets the bridge now.
-      auto session = sessions_.find(child);
-      if (session != sessions_.end()) {
+      if (sessions_.count(child)) {
         const std::string late = std::string("if (!('") + kBridgeInternals +
                                  "' in globalThis)) {\n" +
-                                 session->second.script + "\n}";
+                                 scripts_.Source(child) + "\n}";
         for (const auto& [id, info] : contexts_) {
           if (info.session_id == child) {
             EvaluateIn(id, late);
@@ -465,8 +458,12 @@ void PageBridge::OnBrowserClosed(CefRefPtr<BrowserImpl> browser) {
     ContextGone(id);
   }
   for (auto it = sessions_.begin(); it != sessions_.end();) {
-    it = it->second.browser_id == browser_id ? sessions_.erase(it)
-                                             : std::next(it);
+    if (it->second.browser_id == browser_id) {
+      scripts_.Forget(it->first);
+      it = sessions_.erase(it);
+    } else {
+      ++it;
+    }
   }
   browser_options_.erase(browser_id);
   auto renderer = renderers_.find(browser_id);

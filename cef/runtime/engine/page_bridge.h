@@ -19,6 +19,7 @@
 #include "runtime/engine/devtools_client.h"
 #include "runtime/engine/message_channel.h"
 #include "runtime/engine/run_token.h"
+#include "runtime/engine/session_scripts.h"
 
 namespace runtime::engine {
 
@@ -113,9 +114,7 @@ class PageBridge {
   };
   struct SessionInfo {
     int browser_id = 0;
-    std::string script_id;  // the bridge script registered in the session
-    std::string script;     // its text
-    bool child = false;     // an out-of-process iframe's session
+    bool child = false;  // an out-of-process iframe's session
   };
   // The renderer helper of one browser and what its code installed.
   struct Renderer {
@@ -175,7 +174,8 @@ class PageBridge {
   void ReportUncaughtException(const std::string& session_id,
                                const nlohmann::json& details);
   std::string ScriptFor(int browser_id);
-  // Re-registers the bridge script where it changed; `done` after.
+  // Re-registers the bridge script where it changed; `done` once every
+  // session has its newest one only.
   void UpdateScripts(std::function<void()> done);
 
   BrowserRegistry& registry_;
@@ -194,6 +194,8 @@ class PageBridge {
   std::map<int, ContextInfo> contexts_;
   std::map<std::pair<std::string, int>, int> context_ids_;
   std::map<std::string, SessionInfo> sessions_;
+  // The bridge script of each session.
+  SessionScripts scripts_;
   std::map<int, std::pair<bool, bool>> browser_options_;
 
   // By context: the tokens of the queries on their way through its

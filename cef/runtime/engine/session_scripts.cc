@@ -1,0 +1,77 @@
+#include "runtime/engine/session_scripts.h"
+
+#include <memory>
+#include <utility>
+
+namespace runtime::engine {
+
+SessionScripts::SessionScripts(Add add, Remove remove)
+    : add_(std::move(add)), remove_(std::move(remove)) {}
+
+SessionScripts::~SessionScripts() {
+  *alive_ = false;
+}
+
+bool SessionScripts::Set(const std::string& session_id,
+                         const std::string& source) {
+  Script& script = scripts_[session_id];
+  if (script.generation > 0 && script.source == source) {
+    return false;
+  }
+  script.source = source;
+  if (!script.id.empty()) {
+    remove_(session_id, script.id);
+    script.id.clear();
+  }
+  const uint64_t generation = ++script.generation;
+  ++on_the_way_;
+  add_(session_id, source,
+       [this, alive = std::weak_ptr<bool>(alive_), session_id,
+        generation](std::optional<std::string> id) {
+         if (alive.lock()) {
+           Added(session_id, generation, std::move(id));
+         }
+       });
+  return true;
+}
+
+std::string SessionScripts::Source(const std::string& session_id) const {
+  auto it = scripts_.find(session_id);
+  return it == scripts_.end() ? std::string() : it->second.source;
+}
+
+void SessionScripts::Forget(const std::string& session_id) {
+  scripts_.erase(session_id);
+}
+
+void SessionScripts::WhenSettled(std::function<void()> done) {
+  if (on_the_way_ == 0) {
+    done();
+    return;
+  }
+  waiting_.push_back(std::move(done));
+}
+
+void SessionScripts::Added(const std::string& session_id,
+                           uint64_t generation,
+                           std::optional<std::string> id) {
+  auto it = scripts_.find(session_id);
+  if (id && it != scripts_.end()) {
+    if (generation == it->second.generation) {
+      it->second.id = std::move(*id);
+    } else {
+      // A newer text was sent after this one: this copy would run first.
+      remove_(session_id, *id);
+    }
+  }
+  if (--on_the_way_ > 0) {
+    return;
+  }
+  auto waiting = std::move(waiting_);
+  waiting_.clear();
+  for (auto& done : waiting) {
+    done();
+  }
+}
+
+}  // namespace runtime::engine
