@@ -6,20 +6,22 @@
 #include <cstdlib>
 #include <memory>
 
+#include "src/kiosk/common/linux/crypto_library.h"
+
 namespace {
 
 constexpr unsigned long kBlockSize = 16;
 
 struct CipherContextDeleter {
   void operator()(EVP_CIPHER_CTX* context) const {
-    EVP_CIPHER_CTX_free(context);
+    kiosk::Crypto()->cipher_ctx_free(context);
   }
 };
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
 
-// Runs AES-256-CBC over whole blocks, without padding. Only an allocation
-// failure inside OpenSSL makes it fail; that ends the process, as any other
-// allocation failure does.
+// Runs AES-256-CBC over whole blocks, without padding. It fails only when
+// libcrypto cannot be loaded (kiosk::Crypto() logs why) or OpenSSL cannot
+// allocate; either ends the process, as an allocation failure does anywhere.
 std::vector<unsigned char> RunCipher(bool encrypt,
                                      const unsigned char* data,
                                      unsigned long size,
@@ -27,27 +29,31 @@ std::vector<unsigned char> RunCipher(bool encrypt,
                                      const unsigned char (&iv)[16]) {
   constexpr unsigned long kChunk = 1ul << 20;
   std::vector<unsigned char> output(size);
-  CipherContext context(EVP_CIPHER_CTX_new());
+  const kiosk::CryptoApi* const crypto = kiosk::Crypto();
+  if (!crypto) {
+    std::abort();
+  }
+  CipherContext context(crypto->cipher_ctx_new());
   if (!context ||
-      EVP_CipherInit_ex(context.get(), EVP_aes_256_cbc(), nullptr, key, iv,
-                        encrypt ? 1 : 0) != 1 ||
-      EVP_CIPHER_CTX_set_padding(context.get(), 0) != 1) {
+      crypto->cipher_init_ex(context.get(), crypto->aes_256_cbc(), nullptr, key,
+                             iv, encrypt ? 1 : 0) != 1 ||
+      crypto->cipher_ctx_set_padding(context.get(), 0) != 1) {
     std::abort();
   }
   unsigned long done = 0;
   while (done < size) {
     const unsigned long chunk = std::min(kChunk, size - done);
     int written = 0;
-    if (EVP_CipherUpdate(context.get(), output.data() + done, &written,
-                         data + done, static_cast<int>(chunk)) != 1 ||
+    if (crypto->cipher_update(context.get(), output.data() + done, &written,
+                              data + done, static_cast<int>(chunk)) != 1 ||
         static_cast<unsigned long>(written) != chunk) {
       std::abort();
     }
     done += chunk;
   }
   int final_written = 0;
-  if (EVP_CipherFinal_ex(context.get(), output.data() + done, &final_written) !=
-          1 ||
+  if (crypto->cipher_final_ex(context.get(), output.data() + done,
+                              &final_written) != 1 ||
       final_written != 0) {
     std::abort();
   }
