@@ -10,6 +10,7 @@
 #include "include/base/cef_logging.h"
 #include "include/cef_zip_reader.h"
 #include "include/wrapper/cef_zip_archive.h"
+#include "runtime/core/zip_library.h"
 
 namespace {
 
@@ -25,8 +26,10 @@ int64_t ToBaseTime(time_t seconds) {
 
 class ZipReaderImpl : public CefZipReader {
  public:
-  ZipReaderImpl(std::vector<uint8_t> data, zip_t* archive)
-      : data_(std::move(data)), archive_(archive) {}
+  ZipReaderImpl(const runtime::core::ZipApi& zip,
+                std::vector<uint8_t> data,
+                zip_t* archive)
+      : zip_(zip), data_(std::move(data)), archive_(archive) {}
   ZipReaderImpl(const ZipReaderImpl&) = delete;
   ZipReaderImpl& operator=(const ZipReaderImpl&) = delete;
 
@@ -53,7 +56,7 @@ class ZipReaderImpl : public CefZipReader {
       return false;
     }
     const std::string name = fileName.ToString();
-    const zip_int64_t found = zip_name_locate(
+    const zip_int64_t found = zip_.name_locate(
         archive_, name.c_str(), caseSensitive ? 0 : ZIP_FL_NOCASE);
     if (found < 0) {
       return false;
@@ -64,14 +67,14 @@ class ZipReaderImpl : public CefZipReader {
   bool Close() override {
     CloseFile();
     if (archive_) {
-      zip_discard(archive_);
+      zip_.discard(archive_);
       archive_ = nullptr;
     }
     return true;
   }
   CefString GetFileName() override {
     const char* name =
-        Valid() ? zip_get_name(archive_, Index(), ZIP_FL_ENC_GUESS) : nullptr;
+        Valid() ? zip_.get_name(archive_, Index(), ZIP_FL_ENC_GUESS) : nullptr;
     return name ? CefString(name) : CefString();
   }
   int64_t GetFileSize() override {
@@ -95,9 +98,9 @@ class ZipReaderImpl : public CefZipReader {
       return false;
     }
     const std::string secret = password.ToString();
-    file_ = secret.empty() ? zip_fopen_index(archive_, Index(), 0)
-                           : zip_fopen_index_encrypted(archive_, Index(), 0,
-                                                       secret.c_str());
+    file_ = secret.empty() ? zip_.fopen_index(archive_, Index(), 0)
+                           : zip_.fopen_index_encrypted(archive_, Index(), 0,
+                                                        secret.c_str());
     offset_ = 0;
     eof_ = false;
     return file_ != nullptr;
@@ -106,7 +109,7 @@ class ZipReaderImpl : public CefZipReader {
     if (!file_) {
       return false;
     }
-    zip_fclose(file_);
+    zip_.fclose(file_);
     file_ = nullptr;
     return true;
   }
@@ -114,7 +117,7 @@ class ZipReaderImpl : public CefZipReader {
     if (!file_ || !buffer) {
       return -1;
     }
-    const zip_int64_t got = zip_fread(file_, buffer, bufferSize);
+    const zip_int64_t got = zip_.fread(file_, buffer, bufferSize);
     if (got < 0) {
       return -1;
     }
@@ -131,15 +134,16 @@ class ZipReaderImpl : public CefZipReader {
   ~ZipReaderImpl() override { Close(); }
 
   zip_int64_t Count() const {
-    return archive_ ? zip_get_num_entries(archive_, 0) : 0;
+    return archive_ ? zip_.get_num_entries(archive_, 0) : 0;
   }
   bool Valid() const { return archive_ && index_ >= 0 && index_ < Count(); }
   zip_uint64_t Index() const { return static_cast<zip_uint64_t>(index_); }
   bool Stat(zip_stat_t* stat) {
-    zip_stat_init(stat);
-    return Valid() && zip_stat_index(archive_, Index(), 0, stat) == 0;
+    zip_.stat_init(stat);
+    return Valid() && zip_.stat_index(archive_, Index(), 0, stat) == 0;
   }
 
+  const runtime::core::ZipApi& zip_;
   // The archive reads from this buffer; it must outlive |archive_|.
   const std::vector<uint8_t> data_;
   zip_t* archive_;
@@ -186,6 +190,10 @@ CefRefPtr<CefZipReader> CefZipReader::Create(
   if (!stream) {
     return nullptr;
   }
+  const runtime::core::ZipApi* zip = runtime::core::Zip();
+  if (!zip) {
+    return nullptr;
+  }
   std::vector<uint8_t> data;
   uint8_t chunk[65536];
   while (true) {
@@ -204,20 +212,20 @@ CefRefPtr<CefZipReader> CefZipReader::Create(
     return nullptr;
   }
   zip_error_t error;
-  zip_error_init(&error);
+  zip->error_init(&error);
   zip_source_t* source =
-      zip_source_buffer_create(data.data(), data.size(), 0, &error);
+      zip->source_buffer_create(data.data(), data.size(), 0, &error);
   if (!source) {
-    zip_error_fini(&error);
+    zip->error_fini(&error);
     return nullptr;
   }
-  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
-  zip_error_fini(&error);
+  zip_t* archive = zip->open_from_source(source, ZIP_RDONLY, &error);
+  zip->error_fini(&error);
   if (!archive) {
-    zip_source_free(source);
+    zip->source_free(source);
     return nullptr;
   }
-  return new ZipReaderImpl(std::move(data), archive);
+  return new ZipReaderImpl(*zip, std::move(data), archive);
 }
 
 CefZipArchive::CefZipArchive() = default;
