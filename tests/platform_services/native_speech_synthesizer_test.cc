@@ -205,9 +205,13 @@ TEST_F(NativeSpeechSynthesizerTest, EmptyTextLeavesSpeechGoingOn) {
 }
 
 TEST_F(NativeSpeechSynthesizerTest, StartWhileSpeakingReplacesTheText) {
+  // The second text is long too: a short one may be spoken to its end, and
+  // its kept text emptied, before the check.
+  const std::string second = "Second. " + LongText();
   synthesizer_.StartSpeaking(LongText());
-  synthesizer_.StartSpeaking(kSentence);
-  EXPECT_EQ(NativeSpeechSynthesizer::LastSpokenMessageForTesting(), kSentence);
+  synthesizer_.StartSpeaking(second);
+  EXPECT_EQ(NativeSpeechSynthesizer::LastSpokenMessageForTesting(), second);
+  synthesizer_.Stop();
   EXPECT_TRUE(synthesizer_.WaitUntilDone(kLongWait));
 }
 
