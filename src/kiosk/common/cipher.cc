@@ -19,9 +19,10 @@ struct CipherContextDeleter {
 };
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
 
-// Runs AES-256-CBC over whole blocks, without padding. It fails only when
-// libcrypto cannot be loaded (kiosk::Crypto() logs why) or OpenSSL cannot
-// allocate; either ends the process, as an allocation failure does anywhere.
+// Runs AES-256-CBC over whole blocks, without padding. Callers make sure
+// libcrypto is loaded (kiosk::Crypto()); then it fails only when OpenSSL
+// cannot allocate, which ends the process, as an allocation failure does
+// anywhere.
 std::vector<unsigned char> RunCipher(bool encrypt,
                                      const unsigned char* data,
                                      unsigned long size,

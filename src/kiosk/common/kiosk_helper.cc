@@ -17,6 +17,7 @@
 #include "include/cef_parser.h"
 #include "include/cef_values.h"
 #include "src/kiosk/common/cipher.h"
+#include "src/kiosk/common/linux/crypto_library.h"
 #include "src/kiosk/common/linux/kiosk.h"
 #include "src/shared/resource_util.h"
 
@@ -182,6 +183,12 @@ std::string ChallengeKiosk(std::string challenge, std::string iv) {
     return std::string();
   }
   std::memcpy(iv_block, iv_bytes->data(), sizeof(iv_block));
+
+  // Without libcrypto there is no answer, as for a challenge that cannot be
+  // read; kiosk::Crypto() has logged why.
+  if (!kiosk::Crypto()) {
+    return std::string();
+  }
 
   std::array<unsigned char, 32> challenge_key =
       BuildProfile::kChallengeKeys.challenge_key;
