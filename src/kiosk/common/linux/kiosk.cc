@@ -302,7 +302,6 @@ void RestoreClaimed(bool in_signal_handler) {
   ReportRestoreFailures(failures, in_signal_handler);
 }
 
-
 // Restores the key bindings (or lets the thread that is restoring them
 // finish), then ends the process as |signal_number| would have without the
 // handler.
