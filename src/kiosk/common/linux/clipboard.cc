@@ -13,9 +13,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "include/cef_browser.h"
 #include "src/kiosk/common/linux/kiosk.h"
+#include "src/kiosk/common/linux/x_properties.h"
 
 namespace kiosk {
 
@@ -30,8 +32,6 @@ Atom XA_ATOM = 4;     // predefined atom ATOM
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr Atom kWindowAtom = 33;  // predefined atom WINDOW
 
 // Takes the next event of the private connection into |event|; false when
 // none arrived before |deadline|.
@@ -101,27 +101,17 @@ bool WindowManagerKeepsClipboard() {
   if (version == None || check == None) {
     return false;
   }
-  ::Window wm_window = None;
+  const std::vector<::Window> wm_windows =
+      WindowListProperty(display, DefaultRootWindow(display), check);
+  if (wm_windows.size() != 1 || wm_windows[0] == None) {
+    return false;
+  }
   Atom type = None;
   int format = 0;
   unsigned long count = 0;
   unsigned long remaining = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1,
-                         False, kWindowAtom, &type, &format, &count, &remaining,
-                         &data) == Success &&
-      data) {
-    if (format == 32 && count == 1) {
-      wm_window = *reinterpret_cast<::Window*>(data);
-    }
-    XFree(data);
-  }
-  if (wm_window == None) {
-    return false;
-  }
-  data = nullptr;
-  count = 0;
-  if (XGetWindowProperty(display, wm_window, version, 0, 0, False,
+  if (XGetWindowProperty(display, wm_windows[0], version, 0, 0, False,
                          AnyPropertyType, &type, &format, &count, &remaining,
                          &data) == Success &&
       data) {
