@@ -178,6 +178,17 @@ TEST_F(WindowKioskModeTest, CefConnectionReceivesTheSelectedEvents) {
   ::Display* cef_display = reinterpret_cast<::Display*>(cef_get_xdisplay());
   XEvent event;
 #if defined(EXPECT_FOCUS_EVENTS)
+  // The focus can go only to a shown window, and a focus that does not
+  // change brings no event: the window manager may have focused the new
+  // window already, so the focus goes elsewhere first.
+  EXPECT_TRUE(XClient::WaitUntil(
+      [&] {
+        XWindowAttributes attributes = {};
+        return XGetWindowAttributes(app_.display(), window_, &attributes) &&
+               attributes.map_state == IsViewable;
+      },
+      10s));
+  XSetInputFocus(app_.display(), PointerRoot, RevertToParent, CurrentTime);
   XSetInputFocus(app_.display(), window_, RevertToParent, CurrentTime);
   XFlush(app_.display());
   EXPECT_TRUE(XClient::WaitUntil(

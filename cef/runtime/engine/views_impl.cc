@@ -1,6 +1,7 @@
 #include "runtime/engine/views_impl.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "include/base/cef_logging.h"
 #include "runtime/engine/engine_context.h"
@@ -355,11 +356,10 @@ void WindowImpl::SetBounds(const CefRect& bounds) {
 
 CefRect WindowImpl::GetBounds() {
   XWindows* x = X();
-  CefRect bounds;
-  if (x && x_window_ &&
-      x->GetBounds(x_window_, &bounds.x, &bounds.y, &bounds.width,
-                   &bounds.height)) {
-    return bounds;
+  if (x && x_window_) {
+    if (std::optional<ScreenRect> area = x->ScreenBounds(x_window_)) {
+      return CefRect(area->x, area->y, area->width, area->height);
+    }
   }
   return requested_bounds_.value_or(CefRect());
 }

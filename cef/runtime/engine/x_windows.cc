@@ -250,7 +250,6 @@ std::optional<ScreenRect> XWindows::ScreenBounds(XWindowId window) {
       XTranslateCoordinates(display_, window, root_, 0, 0, &x, &y, &child)) {
     bounds = ScreenRect{x, y, attributes.width, attributes.height};
   }
-  XSync(display_, False);
   return bounds;
 }
 
@@ -397,25 +396,6 @@ bool XWindows::HasState(XWindowId window, const char* state) {
     }
   }
   return false;
-}
-
-bool XWindows::GetBounds(XWindowId window,
-                         int* x,
-                         int* y,
-                         int* width,
-                         int* height) {
-  const IgnoredXErrors ignored;
-  XWindowAttributes attributes;
-  ::Window child = 0;
-  const bool ok =
-      XGetWindowAttributes(display_, window, &attributes) &&
-      XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0,
-                            x, y, &child);
-  if (ok) {
-    *width = attributes.width;
-    *height = attributes.height;
-  }
-  return ok;
 }
 
 bool XWindows::IsActive(XWindowId window) {

@@ -85,9 +85,6 @@ class XWindows {
   void SetMaximized(XWindowId window, bool maximized);
   void SetAbove(XWindowId window, bool above);
   bool HasState(XWindowId window, const char* state);
-  // The window's place in root coordinates and its size; false when the
-  // window is gone.
-  bool GetBounds(XWindowId window, int* x, int* y, int* width, int* height);
   // Whether the window manager names `window` its active window.
   bool IsActive(XWindowId window);
   void Iconify(XWindowId window);
