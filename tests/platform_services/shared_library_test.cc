@@ -2,20 +2,19 @@
 // loads; a missing library or one without the expected functions is refused
 // with its name and the loader's reason, and does not stay loaded.
 
-#include <dlfcn.h>
-
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "src/kiosk/common/linux/crypto_library.h"
 #include "src/kiosk/common/linux/espeak_library.h"
+#include "support/library_load_cases.h"
 
 namespace platform_services_test {
 namespace {
 
-// Loads `file` through one loader; true when it gave a complete table.
-using Loader = bool (*)(const char* file, std::string* error);
+using test_support::ExpectLoadCase;
+using test_support::LoadCase;
 
 bool LoadsEspeak(const char* file, std::string* error) {
   const std::optional<kiosk::EspeakApi> api = kiosk::LoadEspeak(file, error);
@@ -26,12 +25,6 @@ bool LoadsCrypto(const char* file, std::string* error) {
   const std::optional<kiosk::CryptoApi> api = kiosk::LoadCrypto(file, error);
   return api && api->cipher_ctx_new && api->cipher_final_ex && api->aes_256_cbc;
 }
-
-struct LoadCase {
-  Loader load;
-  const char* file;
-  const char* reason;  // null: loads
-};
 
 TEST(SharedLibraryTest, LoadsEachLibraryAndRefusesOtherLibraries) {
   // A library refused by one loader comes before the row that loads it for
@@ -46,19 +39,7 @@ TEST(SharedLibraryTest, LoadsEachLibraryAndRefusesOtherLibraries) {
       {LoadsCrypto, "libkiosk-absent.so.0", "cannot open shared object file"},
   };
   for (const LoadCase& c : kCases) {
-    SCOPED_TRACE(c.file);
-    std::string error;
-    const bool loaded = c.load(c.file, &error);
-    if (!c.reason) {
-      EXPECT_TRUE(loaded) << error;
-      EXPECT_TRUE(error.empty());
-      continue;
-    }
-    EXPECT_FALSE(loaded);
-    EXPECT_EQ(error.rfind(std::string(c.file) + " cannot be loaded: ", 0), 0u)
-        << error;
-    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
-    EXPECT_EQ(dlopen(c.file, RTLD_NOW | RTLD_NOLOAD), nullptr);
+    ExpectLoadCase(c);
   }
   EXPECT_NE(kiosk::Espeak(), nullptr);
   EXPECT_NE(kiosk::Crypto(), nullptr);

@@ -2,17 +2,19 @@
 // missing library or one without the expected functions is refused with its
 // name and the loader's reason, and does not stay loaded.
 
-#include <dlfcn.h>
-
 #include <optional>
 #include <string>
 
 #include "gtest/gtest.h"
 #include "runtime/core/zip_library.h"
 #include "runtime/net/curl_library.h"
+#include "support/library_load_cases.h"
 
 namespace runtime {
 namespace {
+
+using test_support::ExpectLoadCase;
+using test_support::LoadCase;
 
 bool LoadsCurl(const char* file, std::string* error) {
   const std::optional<net::CurlApi> api = net::LoadCurl(file, error);
@@ -24,12 +26,6 @@ bool LoadsZip(const char* file, std::string* error) {
   return api && api->fopen_index_encrypted;
 }
 
-struct LoadCase {
-  bool (*load)(const char* file, std::string* error);
-  const char* file;
-  const char* reason;  // null: loads
-};
-
 TEST(RuntimeSharedLibraryTest, LoadsLibrariesAndRefusesOthers) {
   const LoadCase kCases[] = {
       {LoadsCurl, "libcurl.so.4", nullptr},
@@ -40,19 +36,7 @@ TEST(RuntimeSharedLibraryTest, LoadsLibrariesAndRefusesOthers) {
       {LoadsZip, "libespeak-ng.so.1", "undefined symbol: zip_discard"},
   };
   for (const LoadCase& c : kCases) {
-    SCOPED_TRACE(c.file);
-    std::string error;
-    const bool loaded = c.load(c.file, &error);
-    if (!c.reason) {
-      EXPECT_TRUE(loaded) << error;
-      EXPECT_TRUE(error.empty());
-      continue;
-    }
-    EXPECT_FALSE(loaded);
-    EXPECT_EQ(error.rfind(std::string(c.file) + " cannot be loaded: ", 0), 0u)
-        << error;
-    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
-    EXPECT_EQ(dlopen(c.file, RTLD_NOW | RTLD_NOLOAD), nullptr);
+    ExpectLoadCase(c);
   }
   EXPECT_NE(net::Curl(), nullptr);
   EXPECT_NE(core::Zip(), nullptr);
