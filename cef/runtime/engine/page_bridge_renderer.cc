@@ -5,6 +5,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -12,7 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 #include "include/base/cef_logging.h"
@@ -152,16 +155,31 @@ void PageBridge::EndHelper(Renderer& renderer) {
 
 // static
 void PageBridge::WaitForExit(pid_t pid) {
-  auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
+  using std::chrono::steady_clock;
+  const auto deadline = steady_clock::now() + std::chrono::milliseconds(2000);
+  auto left_ms = [&deadline] {
+    return static_cast<int>(std::max<int64_t>(
+        0, std::chrono::duration_cast<std::chrono::milliseconds>(
+               deadline - steady_clock::now())
+               .count()));
+  };
   int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      break;
+  // A process descriptor turns readable when the process ends, so the exit
+  // is waited for without looking again and again.
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd >= 0) {
+    pollfd ended = {pidfd, POLLIN, 0};
+    while (poll(&ended, 1, left_ms()) < 0 && errno == EINTR) {
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    close(pidfd);
+  } else {
+    while (waitpid(pid, &status, WNOHANG) == 0 && left_ms() > 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  if (waitpid(pid, &status, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
   }
 }
 
