@@ -167,6 +167,14 @@ TEST_F(BridgeTest, PageSeesWhatNativeFunctionsReturn) {
       << *title;
 }
 
+TEST_F(BridgeTest, PageLetsGoOfCallbacksThatNativeCodeReleased) {
+  // Each query hands two functions to native code; once it is answered the
+  // router drops them, and the page must not keep them either.
+  auto probe = Start({"--url=https://probe.test/released.html", "--quiet",
+                      "--js-flags=--expose-gc"});
+  EXPECT_TRUE(probe->WaitFor("TITLE released answered=50 finalized=50", 60s));
+}
+
 TEST_F(BridgeTest, CancelAndNavigationCancelPendingQueries) {
   auto probe = Start({"--url=https://probe.test/router.html"});
   ASSERT_TRUE(probe->WaitFor("QUERY_CANCELED hold:cancel", 60s));

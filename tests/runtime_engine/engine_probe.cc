@@ -158,6 +158,24 @@ cefQuery({request: 'hold:nav', onSuccess: () => {}, onFailure: () => {}});
 setTimeout(() => { location.href = '/plain.html'; }, 500);
 </script>)",
         nullptr}},
+      {"https://probe.test/released.html",
+       {"text/html", R"(<!DOCTYPE html>
+<title>released</title><script>
+let answered = 0, finalized = 0;
+const registry = new FinalizationRegistry(() => { finalized++; });
+for (let i = 0; i < 50; i++) {
+  const onSuccess = () => { answered++; };
+  registry.register(onSuccess, i);
+  cefQuery({request: 'echo:' + i, onSuccess, onFailure: () => {}});
+}
+const check = () => {
+  gc();
+  document.title = 'released answered=' + answered + ' finalized=' + finalized;
+  setTimeout(check, 200);
+};
+setTimeout(check, 200);
+</script>)",
+        nullptr}},
       {"https://probe.test/returns.html",
        {"text/html", R"(<!DOCTYPE html>
 <title>returns</title><script>

@@ -23,6 +23,11 @@ constexpr char kCore[] = R"JS((() => {
   const isInteger = Number.isInteger;
   const handles = new Map();
   const handleOf = new Map();
+  // How many copies of each handle native code got and has not let go of
+  // yet: the page keeps a value only while native code may use it. An
+  // encoding counts its handles once it has left the page.
+  const sent = new Map();
+  let sending = null;
   let nextHandle = 1;
   const tokens = new Set();
   let nextToken = 2147483648;
@@ -32,7 +37,21 @@ constexpr char kCore[] = R"JS((() => {
   const handle = (v) => {
     let h = handleOf.get(v);
     if (!h) { h = nextHandle++; handleOf.set(v, h); handles.set(h, v); }
+    if (sending) sending.push(h);
     return h;
+  };
+  // What |f| gives and the handles it used.
+  const collecting = (f) => {
+    const outer = sending;
+    sending = [];
+    try {
+      return [f(), sending];
+    } finally {
+      sending = outer;
+    }
+  };
+  const countSent = (used) => {
+    for (const h of used) sent.set(h, (sent.get(h) || 0) + 1);
   };
   // Array buffers, promises and dates stay in the page, marked as such; a
   // buffer also carries a copy of its bytes, a date its time. The engine's
@@ -130,6 +149,12 @@ constexpr char kCore[] = R"JS((() => {
     }
     return enc(v, 0);
   };
+  // An encoding of a result that goes to native code as it is returned.
+  const encoded = (f) => {
+    const [value, used] = collecting(f);
+    countSent(used);
+    return value;
+  };
   const invalid = (text) => new Error('Invalid arguments; ' + text);
   const kind = (v) => v !== null && typeof v === 'object' ?
       ('u' in v ? 'absent' : 'f' in v ? 'function' :
@@ -177,7 +202,7 @@ constexpr char kCore[] = R"JS((() => {
   };
   const valueFunctions = new Set(VALUE_FUNCTIONS);
   const stub = (key, check) => function(...args) {
-    const encoded = args.map((a) => enc(a, 0));
+    const [encoded, used] = collecting(() => args.map((a) => enc(a, 0)));
     const onFailure = checks[check] ? checks[check](encoded, args) : undefined;
     let token;
     const message = {k: key, a: encoded};
@@ -198,6 +223,7 @@ constexpr char kCore[] = R"JS((() => {
       if (failures.size > 4096) failures.delete(failures.keys().next().value);
     }
     call(text);
+    countSent(used);
     return token;
   };
   const define = (key, value, attr) => {
@@ -222,20 +248,21 @@ constexpr char kCore[] = R"JS((() => {
       setReturns(key, returns) {
         if (returns) valueFunctions.add(key); else valueFunctions.delete(key);
       },
-      encode(v) { return encR(v); },
+      encode(v) { return encoded(() => encR(v)); },
       // Native code calls a page function and waits for its result; what
       // the function throws reaches native code as the exception.
       call(h, t, args) {
         const f = handles.get(h);
         if (typeof f !== 'function') throw new TypeError('The function is gone');
-        return encR(f.apply(t ? handles.get(t) : undefined, args.map(dec)));
+        const result = f.apply(t ? handles.get(t) : undefined, args.map(dec));
+        return encoded(() => encR(result));
       },
       get(h, k) {
         const o = h ? handles.get(h) : globalThis;
         if (o === undefined || o === null) {
           throw new TypeError('The object is gone');
         }
-        return {has: k in Object(o), v: encR(o[k])};
+        return {has: k in Object(o), v: encoded(() => encR(o[k]))};
       },
       keys(h) {
         const o = h ? handles.get(h) : globalThis;
@@ -272,6 +299,19 @@ constexpr char kCore[] = R"JS((() => {
         const f = handles.get(h);
         if (typeof f !== 'function') return;
         try { f.apply(undefined, args.map(dec)); } catch (e) {}
+      },
+      // Native code let go of |n| copies of handle |h|, for each [h, n].
+      release(list) {
+        for (const [h, n] of list) {
+          const left = (sent.get(h) || 0) - n;
+          if (left > 0) {
+            sent.set(h, left);
+            continue;
+          }
+          sent.delete(h);
+          handleOf.delete(handles.get(h));
+          handles.delete(h);
+        }
       },
       // A call that native code never got: its query fails.
       fail(token, message) {

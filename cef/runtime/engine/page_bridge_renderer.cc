@@ -486,6 +486,23 @@ void PageBridge::OnRendererMessage(int browser_id, const json& message) {
         message["tk"].is_number_integer()) {
       pending->second.erase(message["tk"].get<int64_t>());
     }
+  } else if (type == "release") {
+    const int context_id = JsonInt(message, "c");
+    const json handles = message.value("h", json());
+    if (!own_context(context_id) || !handles.is_array()) {
+      return;
+    }
+    json list = json::array();
+    for (const auto& entry : handles) {
+      if (entry.is_array() && entry.size() == 2 &&
+          entry[0].is_number_integer() && entry[1].is_number_integer()) {
+        list.push_back({entry[0].get<int64_t>(), entry[1].get<int64_t>()});
+      }
+    }
+    if (!list.empty()) {
+      EvaluateIn(context_id, std::string(kBridgeInternals) + ".release(" +
+                                 list.dump() + ")");
+    }
   } else if (type == "unanswered") {
     if (own_context(JsonInt(message, "c")) && message.contains("tk") &&
         message["tk"].is_number_integer()) {

@@ -19,6 +19,8 @@ namespace {
 
 RendererProcess* g_renderer = nullptr;
 
+constexpr int64_t kReleaseBatchMs = 100;
+
 }  // namespace
 
 RendererProcess* RendererProcess::Get() {
@@ -33,6 +35,43 @@ RendererProcess::RendererProcess(int channel_fd, CefRefPtr<CefApp> app)
 
 RendererProcess::~RendererProcess() {
   g_renderer = nullptr;
+}
+
+void RendererProcess::ReleaseHandle(int context_id, int64_t handle) {
+  std::lock_guard<std::mutex> lock(releases_mutex_);
+  ++releases_[context_id][handle];
+  if (releases_posted_) {
+    return;
+  }
+  // Queries let go of their callbacks one after another: a batch every
+  // tenth of a second costs the page one call instead of one per query.
+  releases_posted_ = true;
+  runtime::core::UiLoop()->PostTask(base::BindOnce([] {
+                                      if (auto* renderer = Get()) {
+                                        renderer->SendReleases();
+                                      }
+                                    }),
+                                    kReleaseBatchMs);
+}
+
+void RendererProcess::SendReleases() {
+  std::map<int, std::map<int64_t, int>> releases;
+  {
+    std::lock_guard<std::mutex> lock(releases_mutex_);
+    releases.swap(releases_);
+    releases_posted_ = false;
+  }
+  for (const auto& [context_id, handles] : releases) {
+    // A context that is gone took its values with it.
+    if (!contexts_.count(context_id)) {
+      continue;
+    }
+    json list = json::array();
+    for (const auto& [handle, copies] : handles) {
+      list.push_back({handle, copies});
+    }
+    Send({{"t", "release"}, {"c", context_id}, {"h", std::move(list)}});
+  }
 }
 
 int RendererProcess::Run() {

@@ -4,6 +4,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,8 @@ class RendererFrame;
 //   {"t":"eval", "c":ctx, "code":text}
 //   {"t":"unanswered", "c":ctx, "tk":token}  a call that no function took
 //   {"t":"done", "c":ctx, "tk":token}        the query of that call is over
+//   {"t":"release", "c":ctx, "h":[[handle, copies], ...]}
+//                                           native code let go of values
 // Requests that wait for their answer {"t":"answer", "rq":n, ...}:
 //   {"t":"evaluate", "rq":n, "c":ctx, "code":text, "url":u, "line":l}
 //   {"t":"call", "rq":n, "c":ctx, "h":handle, "this":handle, "a":[...]}
@@ -73,7 +76,14 @@ class RendererProcess {
   CefRefPtr<V8ContextImpl> FindContext(int id);
   CefRefPtr<RendererBrowser> FindBrowser(int id);
 
+  // Native code let go of one copy of the page value `handle` of context
+  // `context_id`. The page hears of it in batches, so that it can let go
+  // of the value too. Any thread.
+  void ReleaseHandle(int context_id, int64_t handle);
+
  private:
+  void SendReleases();
+
   void OnMessageText(std::string text);
   void DeliverDeferred();
   void Handle(const nlohmann::json& message);
@@ -91,6 +101,10 @@ class RendererProcess {
   std::deque<std::string> deferred_;
   bool delivery_posted_ = false;
   int next_request_ = 1;
+  std::mutex releases_mutex_;
+  // Context id -> handle -> copies let go of.
+  std::map<int, std::map<int64_t, int>> releases_;
+  bool releases_posted_ = false;
 };
 
 // The renderer's view of a browser: enough for the render process handler

@@ -63,6 +63,15 @@ CefRefPtr<V8ValueImpl> V8ValueImpl::CheckedFunction(
   return v;
 }
 
+V8ValueImpl::~V8ValueImpl() {
+  // The page keeps a value of its own only while native code holds it.
+  if (remote_handle_ != 0) {
+    if (auto* renderer = RendererProcess::Get()) {
+      renderer->ReleaseHandle(remote_context_, remote_handle_);
+    }
+  }
+}
+
 CefRefPtr<V8ValueImpl> V8ValueImpl::RemoteFunction(int context_id,
                                                    int64_t handle) {
   auto v = Make(Kind::kFunction);

@@ -84,6 +84,8 @@ class V8ValueImpl : public CefV8Value {
 
   explicit V8ValueImpl(Kind kind) : kind_(kind) {}
 
+  ~V8ValueImpl() override;
+
   static CefRefPtr<V8ValueImpl> Make(Kind kind) {
     return new V8ValueImpl(kind);
   }
