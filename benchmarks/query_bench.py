@@ -70,20 +70,23 @@ main().catch((error) => report('error', {message: String(error)}));
 """
 
 
-def program_cpu_ns(root_pid, program):
-    """The CPU time, in nanoseconds, that the program's own processes (the
-    program and its renderer helpers, not Chromium) have used so far."""
-    total = 0
+def tree_cpu_ns(root_pid, program):
+    """The CPU time, in nanoseconds, used so far by the program's own
+    processes (the program and its renderer helpers) and by Chromium's."""
+    own = chromium = 0
     for pid in bs.tree(root_pid):
         try:
-            if os.readlink("/proc/%d/exe" % pid) != program:
-                continue
+            is_own = os.readlink("/proc/%d/exe" % pid) == program
             for task in os.listdir("/proc/%d/task" % pid):
                 with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
-                    total += int(f.read().split()[0])
+                    used = int(f.read().split()[0])
+                if is_own:
+                    own += used
+                else:
+                    chromium += used
         except (OSError, ValueError, IndexError):
             pass
-    return total
+    return own, chromium
 
 
 def data_folder(root, program):
@@ -146,6 +149,7 @@ def main():
     # CPU of the program's processes per kind of round trip, from the marks
     # the page sends before and after each kind's timed run.
     cpu = {"raw": [], "kiosk": [], "storage": []}
+    chromium_cpu = {}
     started = {}
     try:
         while len(rounds) < options.rounds:
@@ -160,10 +164,13 @@ def main():
                                     report.get("message", "?"))
             if report.get("what") == "mark":
                 kind = report.get("kind")
-                now = program_cpu_ns(process.pid, os.path.realpath(program))
+                now = tree_cpu_ns(process.pid, os.path.realpath(program))
                 if kind in started:
+                    before = started.pop(kind)
                     cpu.setdefault(kind, []).append(
-                        (now - started.pop(kind)) / options.per_round / 1000.0)
+                        (now[0] - before[0]) / options.per_round / 1000.0)
+                    chromium_cpu.setdefault(kind, []).append(
+                        (now[1] - before[1]) / options.per_round / 1000.0)
                 else:
                     started[kind] = now
                 continue
@@ -189,9 +196,10 @@ def main():
           "ratios per round (kind / raw binding)." % (options.rounds,
                                                      options.per_round))
     print()
-    header = "%-44s %12s %22s %14s" % ("round trip", "median (ms)",
-                                       "ratio min/median/max",
-                                       "program CPU (us)")
+    header = "%-44s %12s %22s %14s %15s" % ("round trip", "median (ms)",
+                                            "ratio min/median/max",
+                                            "program CPU (us)",
+                                            "Chromium CPU (us)")
     print(header)
     print("-" * len(header))
     labels = [("raw", "raw DevTools binding (Runtime.evaluate back)"),
@@ -200,10 +208,12 @@ def main():
     for name, label in labels:
         values = [float(r[name]) for r in rounds]
         ratios = [float(r[name]) / float(r["raw"]) for r in rounds]
-        print("%-44s %12.3f %22s %14s" % (
+        print("%-44s %12.3f %22s %14s %15s" % (
             label, bs.spread(values)[1],
             "%.2f / %.2f / %.2f" % bs.spread(ratios),
-            "%.0f" % bs.spread(cpu[name])[1] if cpu.get(name) else "-"))
+            "%.0f" % bs.spread(cpu[name])[1] if cpu.get(name) else "-",
+            "%.0f" % bs.spread(chromium_cpu[name])[1]
+            if chromium_cpu.get(name) else "-"))
     print()
 
 

@@ -18,10 +18,10 @@
 # binding, cefQuery "kiosk.version" and cefQuery "storage.getItem" through
 # the program's real handlers. Each round takes the median of each kind;
 # printed are the medians over the rounds, the min / median / max of the
-# per-round ratios to the raw binding, and the CPU time the program's own
-# processes (the program and its renderer helpers) spent per round trip of
-# each kind (median over the rounds), which a busy machine disturbs less
-# than the times. A benchmark, not a test.
+# per-round ratios to the raw binding, and the CPU time that the program's
+# own processes (the program and its renderer helpers) and Chromium's spent
+# per round trip of each kind (median over the rounds), which a busy machine
+# disturbs less than the times. A benchmark, not a test.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
