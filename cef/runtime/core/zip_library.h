@@ -30,10 +30,8 @@ struct ZipApi {
   decltype(&zip_stat_init) stat_init = nullptr;
 };
 
-// Loads the shared library `file` and resolves every function of ZipApi
-// from it. On success the library stays loaded for the rest of the process.
-// Otherwise nothing stays loaded and `error` names the library and the
-// loader's reason.
+// Loads `file` and resolves every function of ZipApi from it, as
+// SharedLibrary::Load does.
 std::optional<ZipApi> LoadZip(const char* file, std::string* error);
 
 // The process's libzip ("libzip.so.4"), loaded by the first call from any

@@ -83,22 +83,21 @@ void PageBridge::PrepareSession(CefRefPtr<BrowserImpl> browser,
   SessionInfo& session = sessions_[session_id];
   session.browser_id = browser->GetIdentifier();
   auto remaining = std::make_shared<int>(3);
-  auto step = [remaining, done](const DevToolsReply& reply) {
-    if (!reply.ok) {
-      LOG(WARNING) << "Preparing a page session failed: " << reply.error;
-    }
+  auto finish = [remaining, done] {
     if (--*remaining == 0 && done) {
       done();
     }
   };
+  auto step = [finish](const DevToolsReply& reply) {
+    if (!reply.ok) {
+      LOG(WARNING) << "Preparing a page session failed: " << reply.error;
+    }
+    finish();
+  };
   devtools_->Send("Runtime.addBinding", {{"name", kBridgeBinding}}, session_id,
                   step);
   scripts_.Set(session_id, ScriptFor(session.browser_id));
-  scripts_.WhenSettled([step] {
-    DevToolsReply registered;
-    registered.ok = true;
-    step(registered);
-  });
+  scripts_.WhenSettled(finish);
   // Every target that starts from this one waits until it was seen:
   // out-of-process iframes get the bridge, the others (workers, worklets)
   // are let go at once.

@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -144,7 +145,9 @@ class PageBridge {
   // Reaps them from later tasks, killing those still there after a while.
   void ReapEndedLater(int tries);
   static void EndHelper(Renderer& renderer);
-  static void WaitForExit(pid_t pid);
+  // Waits up to `limit` for the helper `pid` to end, then ends it; its
+  // wait status.
+  static int WaitForExit(pid_t pid, std::chrono::milliseconds limit);
   void OnRendererMessage(int browser_id, const nlohmann::json& message);
   void OnHelperGone(const std::shared_ptr<int>& owner);
   void OnRendererGone(int browser_id);

@@ -44,6 +44,8 @@ constexpr int kSpareKeptMs = 1000;
 // before it is killed.
 constexpr int kReapEveryMs = 20;
 constexpr int kReapTries = 50;
+// How long an ending helper is waited for before it is killed.
+constexpr std::chrono::milliseconds kEndWait(2000);
 
 std::string SelfExecutable() {
   char path[4096];
@@ -104,7 +106,7 @@ void PageBridge::EndIdleSpare(const std::shared_ptr<int>& owner) {
 void PageBridge::ReapEnded(bool wait) {
   std::erase_if(ended_spares_, [wait](pid_t pid) {
     if (wait) {
-      WaitForExit(pid);
+      WaitForExit(pid, kEndWait);
       return true;
     }
     return waitpid(pid, nullptr, WNOHANG) != 0;
@@ -149,14 +151,14 @@ void PageBridge::EndHelper(Renderer& renderer) {
   if (renderer.pid <= 0) {
     return;
   }
-  WaitForExit(renderer.pid);
+  WaitForExit(renderer.pid, kEndWait);
   renderer.pid = -1;
 }
 
 // static
-void PageBridge::WaitForExit(pid_t pid) {
+int PageBridge::WaitForExit(pid_t pid, std::chrono::milliseconds limit) {
   using std::chrono::steady_clock;
-  const auto deadline = steady_clock::now() + std::chrono::milliseconds(2000);
+  const auto deadline = steady_clock::now() + limit;
   auto left_ms = [&deadline] {
     return static_cast<int>(std::max<int64_t>(
         0, std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -181,6 +183,7 @@ void PageBridge::WaitForExit(pid_t pid) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
   }
+  return status;
 }
 
 PageBridge::Renderer* PageBridge::RendererFor(CefRefPtr<BrowserImpl> browser) {
@@ -308,20 +311,10 @@ void PageBridge::OnRendererGone(int browser_id) {
   }
   Renderer& renderer = it->second;
   LOG(ERROR) << "The renderer helper has gone away";
-  int status = 0;
   // Its channel is closed, so it is ending; a helper that hangs on its way
   // out is ended here rather than waited for.
-  auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
-  pid_t reaped;
-  while ((reaped = waitpid(renderer.pid, &status, WNOHANG)) == 0 &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  if (reaped == 0) {
-    kill(renderer.pid, SIGKILL);
-    waitpid(renderer.pid, &status, 0);
-  }
+  const int status =
+      WaitForExit(renderer.pid, std::chrono::milliseconds(1000));
   const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
   renderer.pid = -1;
   renderer.channel.reset();

@@ -12,11 +12,11 @@ SessionScripts::~SessionScripts() {
   *alive_ = false;
 }
 
-bool SessionScripts::Set(const std::string& session_id,
+void SessionScripts::Set(const std::string& session_id,
                          const std::string& source) {
   Script& script = scripts_[session_id];
   if (script.generation > 0 && script.source == source) {
-    return false;
+    return;
   }
   script.source = source;
   if (!script.id.empty()) {
@@ -32,7 +32,6 @@ bool SessionScripts::Set(const std::string& session_id,
            Added(session_id, generation, std::move(id));
          }
        });
-  return true;
 }
 
 std::string SessionScripts::Source(const std::string& session_id) const {

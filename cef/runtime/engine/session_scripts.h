@@ -35,9 +35,9 @@ class SessionScripts {
   SessionScripts(const SessionScripts&) = delete;
   SessionScripts& operator=(const SessionScripts&) = delete;
 
-  // Makes `source` the session's script in place of the one before; false
-  // (and nothing sent) when it is that one already.
-  bool Set(const std::string& session_id, const std::string& source);
+  // Makes `source` the session's script in place of the one before; nothing
+  // is sent when it is that one already.
+  void Set(const std::string& session_id, const std::string& source);
   // The session's newest text; empty when it has none.
   std::string Source(const std::string& session_id) const;
   // The session is gone with its target: nothing is removed there.

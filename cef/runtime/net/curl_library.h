@@ -36,10 +36,8 @@ struct CurlApi {
   decltype(&curl_url_get) url_get = nullptr;
 };
 
-// Loads the shared library `file` and resolves every function of CurlApi
-// from it. On success the library stays loaded for the rest of the process.
-// Otherwise nothing stays loaded and `error` names the library and the
-// loader's reason.
+// Loads `file` and resolves every function of CurlApi from it, as
+// SharedLibrary::Load does.
 std::optional<CurlApi> LoadCurl(const char* file, std::string* error);
 
 // The process's libcurl ("libcurl.so.4"), loaded by the first call from any

@@ -23,10 +23,8 @@ struct CryptoApi {
   decltype(&EVP_aes_256_cbc) aes_256_cbc = nullptr;
 };
 
-// Loads the shared library `file` and resolves every function of CryptoApi
-// from it. On success the library stays loaded for the rest of the process.
-// Otherwise nothing stays loaded and `error` names the library and the
-// loader's reason.
+// Loads `file` and resolves every function of CryptoApi from it, as
+// SharedLibrary::Load does.
 std::optional<CryptoApi> LoadCrypto(const char* file, std::string* error);
 
 // The process's libcrypto ("libcrypto.so.3"), loaded by the first call from

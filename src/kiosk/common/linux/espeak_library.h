@@ -25,10 +25,8 @@ struct EspeakApi {
   decltype(&espeak_Synchronize) synchronize = nullptr;
 };
 
-// Loads the shared library `file` and resolves every function of EspeakApi
-// from it. On success the library stays loaded for the rest of the process.
-// Otherwise nothing stays loaded and `error` names the library and the
-// loader's reason.
+// Loads `file` and resolves every function of EspeakApi from it, as
+// SharedLibrary::Load does.
 std::optional<EspeakApi> LoadEspeak(const char* file, std::string* error);
 
 // The process's eSpeak ("libespeak-ng.so.1"), loaded by the first call from
