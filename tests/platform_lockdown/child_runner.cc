@@ -165,4 +165,16 @@ void WriteExecutable(const std::filesystem::path& path,
   std::filesystem::permissions(path, std::filesystem::perms::owner_all);
 }
 
+bool WaitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (!condition()) {
+    if (Clock::now() >= deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 }  // namespace platform_test

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -65,6 +66,10 @@ Result Run(const std::vector<std::string>& argv,
 
 void WriteExecutable(const std::filesystem::path& path,
                      const std::string& text);
+
+// Waits until |condition| holds, checking it every millisecond.
+bool WaitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds timeout);
 
 using testing_support::ReadFile;
 using testing_support::TempDir;

@@ -15,6 +15,7 @@
 
 namespace {
 
+using platform_test::WaitUntil;
 using platform_test::XClient;
 using namespace std::chrono_literals;
 
@@ -54,7 +55,7 @@ TEST_F(MutterClipboardTest, TheTextBeforeTheClearingDoesNotComeBack) {
   // The kiosk's window is gone, and with it its ownership; mutter then
   // offers its copy of the clipboard (the kiosk's empty text) by owning
   // CLIPBOARD itself.
-  XClient::WaitUntil([&] { return Owner("CLIPBOARD") != None; }, 10s);
+  WaitUntil([&] { return Owner("CLIPBOARD") != None; }, 10s);
   EXPECT_EQ(Paste("clipboard"), "");
   EXPECT_EQ(Paste("primary"), "");
 }

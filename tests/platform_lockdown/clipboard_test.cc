@@ -22,6 +22,7 @@
 
 namespace {
 
+using platform_test::WaitUntil;
 using platform_test::XClient;
 using namespace std::chrono_literals;
 
@@ -43,7 +44,7 @@ std::future<void> ClearAsync() {
 // Waits until a client other than |client| owns |selection|.
 ::Window WaitForKioskOwner(const XClient& client, const char* selection) {
   ::Window owner = None;
-  XClient::WaitUntil(
+  WaitUntil(
       [&] {
         owner = Owner(client, selection);
         return owner != None && owner != client.window();
@@ -233,8 +234,8 @@ TEST_F(ClipboardTest, TakesTheSelectionBackFromAnotherClient) {
   XSetSelectionOwner(peer.display(), peer.Intern("CLIPBOARD"), peer.window(),
                      CurrentTime);
   XFlush(peer.display());
-  EXPECT_TRUE(XClient::WaitUntil(
-      [&] { return Owner(peer, "CLIPBOARD") == kiosk_window; }, 10s));
+  EXPECT_TRUE(
+      WaitUntil([&] { return Owner(peer, "CLIPBOARD") == kiosk_window; }, 10s));
 
   // Having taken it back, the kiosk serves it.
   const Answer answer = RequestConversion(peer, "CLIPBOARD", "STRING");

@@ -245,6 +245,27 @@ class LockdownTest : public ::testing::Test {
     return calls;
   }
 
+  // Checks |calls| (each as its arguments) as every row read, then every row
+  // blanked, then each saved value written back once, and none afterwards.
+  // The runs of each step may go at once, so their order is open.
+  void ExpectReadBlankedRestored(
+      const std::vector<std::vector<std::string>>& calls) const {
+    std::array<std::vector<std::vector<std::string>>, 3> steps;
+    for (size_t row = 0; row < kRowCount; ++row) {
+      const Row& r = kRows[row];
+      steps[0].push_back({"get", r.schema, r.key});
+      steps[1].push_back({"set", r.schema, r.key, WrittenBlank(r)});
+      steps[2].push_back({"set", r.schema, r.key, originals_[row]});
+    }
+    ASSERT_EQ(calls.size(), steps.size() * kRowCount);
+    for (size_t step = 0; step < steps.size(); ++step) {
+      const auto first = calls.begin() + step * kRowCount;
+      EXPECT_THAT(std::vector(first, first + kRowCount),
+                  UnorderedElementsAreArray(steps[step]))
+          << "step " << step;
+    }
+  }
+
   fs::path SavedFile() const {
     return home_ / "Tarnwell" / "Harrowby" / "saved-keybindings";
   }
@@ -294,18 +315,6 @@ TEST_P(LockdownOnceTest, WritesEachSavedValueOnce) {
   ASSERT_TRUE(result.ExitedWith(0)) << result.err;
   EXPECT_THAT(Snapshot(), ElementsAreArray(originals_));
 
-  // Every row read, then every row blanked, then each saved value written
-  // back once, and none afterwards. The runs of each step may go at once,
-  // so their order is open.
-  std::vector<std::vector<std::string>> gets;
-  std::vector<std::vector<std::string>> blanks;
-  std::vector<std::vector<std::string>> restores;
-  for (size_t row = 0; row < kRowCount; ++row) {
-    const Row& r = kRows[row];
-    gets.push_back({"get", r.schema, r.key});
-    blanks.push_back({"set", r.schema, r.key, WrittenBlank(r)});
-    restores.push_back({"set", r.schema, r.key, originals_[row]});
-  }
   auto calls = RecordedCalls();
   const std::vector<std::string> mark = {GetParam().mark};
   if (GetParam().mark_last) {
@@ -314,15 +323,7 @@ TEST_P(LockdownOnceTest, WritesEachSavedValueOnce) {
   }
   ASSERT_EQ(std::erase(calls, mark), 1u);
   // The test's own Snapshot() above ran the real tool directly.
-  ASSERT_EQ(calls.size(), 3 * kRowCount);
-  const auto step = [&calls](size_t first) {
-    return std::vector<std::vector<std::string>>(
-        calls.begin() + first * kRowCount,
-        calls.begin() + (first + 1) * kRowCount);
-  };
-  EXPECT_THAT(step(0), UnorderedElementsAreArray(gets));
-  EXPECT_THAT(step(1), UnorderedElementsAreArray(blanks));
-  EXPECT_THAT(step(2), UnorderedElementsAreArray(restores));
+  ExpectReadBlankedRestored(calls);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -367,9 +368,10 @@ INSTANTIATE_TEST_SUITE_P(Signals,
 // written back exactly once.
 struct OverlapCase {
   const char* name;
-  const char* mode;  // of the probe
-  const char* line;  // the probe prints it while the writes go on
-  const char* hold;  // the writes the fake gsettings keeps waiting
+  const char* mode;          // of the probe
+  const char* line;          // the probe prints it while the writes go on
+  const char* hold;          // the writes the fake gsettings keeps waiting
+  size_t calls_before_hold;  // of the fake gsettings, before a held write
 };
 
 std::ostream& operator<<(std::ostream& out, const OverlapCase& overlap) {
@@ -388,14 +390,10 @@ TEST_P(LockdownOverlapTest, SignalWhileTheWritesRunRestoresOnce) {
   ASSERT_TRUE(probe.WaitForLine(GetParam().line, kProbeTimeout))
       << probe.StandardError();
   // A held write has started.
-  const size_t held_after =
-      std::string(GetParam().hold) == "hold-blanks" ? kRowCount : 2 * kRowCount;
-  const auto deadline = std::chrono::steady_clock::now() + kProbeTimeout;
-  while (RecordedCalls().size() <= held_after &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_GT(RecordedCalls().size(), held_after) << probe.StandardError();
+  ASSERT_TRUE(platform_test::WaitUntil(
+      [&] { return RecordedCalls().size() > GetParam().calls_before_hold; },
+      kProbeTimeout))
+      << probe.StandardError();
 
   probe.Signal(SIGTERM);
   // Time for the signal to reach the probe while the write is held (the
@@ -410,28 +408,16 @@ TEST_P(LockdownOverlapTest, SignalWhileTheWritesRunRestoresOnce) {
   EXPECT_FALSE(fs::exists(SavedFile()));
   EXPECT_THAT(LockdownWarnings(probe.StandardError()), IsEmpty());
 
-  std::vector<std::vector<std::string>> blanks;
-  std::vector<std::vector<std::string>> restores;
-  for (size_t row = 0; row < kRowCount; ++row) {
-    const Row& r = kRows[row];
-    blanks.push_back({"set", r.schema, r.key, WrittenBlank(r)});
-    restores.push_back({"set", r.schema, r.key, originals_[row]});
-  }
-  const auto calls = RecordedCalls();
-  ASSERT_EQ(calls.size(), 3 * kRowCount);
-  EXPECT_THAT(
-      std::vector(calls.begin() + kRowCount, calls.begin() + 2 * kRowCount),
-      UnorderedElementsAreArray(blanks));
-  EXPECT_THAT(std::vector(calls.begin() + 2 * kRowCount, calls.end()),
-              UnorderedElementsAreArray(restores));
+  ExpectReadBlankedRestored(RecordedCalls());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Modes,
     LockdownOverlapTest,
-    ::testing::Values(
-        OverlapCase{"WhileSwitchingOff", "early", "started", "hold-blanks"},
-        OverlapCase{"WhileWritingBack", "closing", "closing", "hold-restores"}),
+    ::testing::Values(OverlapCase{"WhileSwitchingOff", "early", "started",
+                                  "hold-blanks", kRowCount},
+                      OverlapCase{"WhileWritingBack", "closing", "closing",
+                                  "hold-restores", 2 * kRowCount}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LockdownTest, NextStartAfterACrashRestoresTheUsersValues) {

@@ -12,12 +12,14 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "platform_lockdown/child_runner.h"
 #include "platform_lockdown/x_test_support.h"
 #include "src/kiosk/common/linux/window_focus.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using platform_test::WaitUntil;
 using platform_test::XClient;
 
 // Generous: the window manager runs on a busy machine.
@@ -60,7 +62,7 @@ class WindowFocusTest : public ::testing::Test {
     focus_.emplace(kiosk_.display());
     kiosk_window_ = ShowWindow(kiosk_);
     Activate(kiosk_window_);
-    ASSERT_TRUE(XClient::WaitUntil(
+    ASSERT_TRUE(WaitUntil(
         [&] {
           return focus_->HasFocus(kiosk_window_) &&
                  focus_->IsOnTop(kiosk_window_);
@@ -86,7 +88,7 @@ class WindowFocusTest : public ::testing::Test {
 TEST_F(WindowFocusTest, TakesTheFocusAndTheTopBackFromAnotherWindow) {
   const ::Window stranger = ShowWindow(other_);
   Activate(stranger);
-  ASSERT_TRUE(XClient::WaitUntil(
+  ASSERT_TRUE(WaitUntil(
       [&] {
         return !focus_->HasFocus(kiosk_window_) &&
                !focus_->IsOnTop(kiosk_window_);
@@ -94,7 +96,7 @@ TEST_F(WindowFocusTest, TakesTheFocusAndTheTopBackFromAnotherWindow) {
       kBound));
 
   focus_->TakeBack(kiosk_window_);
-  EXPECT_TRUE(XClient::WaitUntil([&] { return KioskKeeps(); }, kBound));
+  EXPECT_TRUE(WaitUntil([&] { return KioskKeeps(); }, kBound));
 }
 
 TEST_F(WindowFocusTest, FocusOnAWindowInsideTheKioskWindowIsTheKiosks) {
@@ -105,7 +107,7 @@ TEST_F(WindowFocusTest, FocusOnAWindowInsideTheKioskWindowIsTheKiosks) {
   XSync(display, False);
   // The window manager may still be finishing the activation of SetUp:
   // focus the inner window until it holds the focus.
-  ASSERT_TRUE(XClient::WaitUntil(
+  ASSERT_TRUE(WaitUntil(
       [&] {
         ::Window focus = 0;
         int revert_to = 0;
@@ -165,11 +167,11 @@ TEST_F(WindowFocusTest, BringsTheKioskBackFromAnotherWorkspace) {
   ASSERT_GE(Cardinal(display, root, "_NET_NUMBER_OF_DESKTOPS"), 2);
   SendToWindowManager(display, kiosk_window_, "_NET_WM_DESKTOP",
                       current == 0 ? 1 : 0, 2);
-  ASSERT_TRUE(XClient::WaitUntil(
-      [&] { return !focus_->IsOnTop(kiosk_window_); }, kBound));
+  ASSERT_TRUE(
+      WaitUntil([&] { return !focus_->IsOnTop(kiosk_window_); }, kBound));
 
   focus_->TakeBack(kiosk_window_);
-  EXPECT_TRUE(XClient::WaitUntil([&] { return KioskKeeps(); }, kBound));
+  EXPECT_TRUE(WaitUntil([&] { return KioskKeeps(); }, kBound));
   EXPECT_EQ(Cardinal(display, root, "_NET_CURRENT_DESKTOP"),
             Cardinal(display, kiosk_window_, "_NET_WM_DESKTOP"));
 }

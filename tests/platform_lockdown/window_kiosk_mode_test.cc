@@ -21,6 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 using platform_test::FakeBrowser;
 using platform_test::FakeBrowserHost;
+using platform_test::WaitUntil;
 using platform_test::XClient;
 
 // The input mask the program under test selects: structure events, and
@@ -64,7 +65,7 @@ class WindowKioskModeTest : public ::testing::Test {
     XMapWindow(display, window_);
     XFlush(display);
     // Wait until openbox has framed the window.
-    ASSERT_TRUE(XClient::WaitUntil(
+    ASSERT_TRUE(WaitUntil(
         [&] {
           ::Window root, parent;
           ::Window* children = nullptr;
@@ -141,8 +142,8 @@ TEST_F(WindowKioskModeTest, StartMaximizedAsksTheWindowManagerToMaximize) {
 
   // openbox honours it.
   std::string state;
-  EXPECT_TRUE(XClient::WaitUntil(
-      [&] { return HasMaximizedStates(state = WindowState()); }, 10s))
+  EXPECT_TRUE(
+      WaitUntil([&] { return HasMaximizedStates(state = WindowState()); }, 10s))
       << state;
   EXPECT_EQ(MaskOnCefConnection(), kExpectedMask);
 }
@@ -166,7 +167,7 @@ TEST_F(WindowKioskModeTest, CefConnectionReceivesTheSelectedEvents) {
   // Flushed requests of one client reach the server in its own time: another
   // client sees the mask once the server has read them.
   XWindowAttributes seen_by_others = {};
-  EXPECT_TRUE(XClient::WaitUntil(
+  EXPECT_TRUE(WaitUntil(
       [&] {
         XGetWindowAttributes(observer_.display(), window_, &seen_by_others);
         return (seen_by_others.all_event_masks & kExpectedMask) ==
@@ -181,7 +182,7 @@ TEST_F(WindowKioskModeTest, CefConnectionReceivesTheSelectedEvents) {
   // The focus can go only to a shown window, and a focus that does not
   // change brings no event: the window manager may have focused the new
   // window already, so the focus goes elsewhere first.
-  EXPECT_TRUE(XClient::WaitUntil(
+  EXPECT_TRUE(WaitUntil(
       [&] {
         XWindowAttributes attributes = {};
         return XGetWindowAttributes(app_.display(), window_, &attributes) &&
@@ -191,7 +192,7 @@ TEST_F(WindowKioskModeTest, CefConnectionReceivesTheSelectedEvents) {
   XSetInputFocus(app_.display(), PointerRoot, RevertToParent, CurrentTime);
   XSetInputFocus(app_.display(), window_, RevertToParent, CurrentTime);
   XFlush(app_.display());
-  EXPECT_TRUE(XClient::WaitUntil(
+  EXPECT_TRUE(WaitUntil(
       [&] {
         return XCheckTypedWindowEvent(cef_display, window_, FocusIn, &event);
       },
@@ -200,7 +201,7 @@ TEST_F(WindowKioskModeTest, CefConnectionReceivesTheSelectedEvents) {
 
   XDestroyWindow(app_.display(), window_);
   XFlush(app_.display());
-  EXPECT_TRUE(XClient::WaitUntil(
+  EXPECT_TRUE(WaitUntil(
       [&] {
         return XCheckTypedWindowEvent(cef_display, window_, DestroyNotify,
                                       &event);

@@ -2,8 +2,6 @@
 
 #include <poll.h>
 
-#include <thread>
-
 namespace platform_test {
 
 namespace {
@@ -66,18 +64,6 @@ bool XClient::WaitForEvent(const std::function<bool(const XEvent&)>& accept,
     pollfd connection = {ConnectionNumber(display_), POLLIN, 0};
     poll(&connection, 1, static_cast<int>(remaining.count()) + 1);
   }
-}
-
-bool XClient::WaitUntil(const std::function<bool()>& condition,
-                        std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
-  while (!condition()) {
-    if (Clock::now() >= deadline) {
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
 }
 
 }  // namespace platform_test

@@ -31,9 +31,6 @@ class XClient {
   bool WaitForEvent(const std::function<bool(const XEvent&)>& accept,
                     std::chrono::milliseconds timeout,
                     XEvent* event);
-  // Waits until |condition| holds, checking it every few milliseconds.
-  static bool WaitUntil(const std::function<bool()>& condition,
-                        std::chrono::milliseconds timeout);
 
  private:
   ::Display* display_ = nullptr;

@@ -34,8 +34,7 @@ inline ::testing::AssertionResult CopyWithXclip(
   if (!copied.ExitedWith(0)) {
     return ::testing::AssertionFailure() << "xclip -i failed: " << copied.err;
   }
-  if (!XClient::WaitUntil(
-          [&] { return PasteWithXclip(dir, selection) == text; }, 10s)) {
+  if (!WaitUntil([&] { return PasteWithXclip(dir, selection) == text; }, 10s)) {
     return ::testing::AssertionFailure()
            << selection << " never gave back the copied text";
   }
