@@ -70,6 +70,13 @@ const char* const kCommonChecks[] = {
     "load_request",
 };
 
+// The checks the sample makes of its own window in the views modes.
+const char* const kViewsChecks[] = {
+    "initial_show_state_asked", "parent_view",
+    "delegate_sizes",           "window_bounds",
+    "window_resized",
+};
+
 // A temporary cache folder of a run that ended without cleaning up: its
 // owner's pid cannot exist.
 std::string MakeLeftOverFolder() {
@@ -150,11 +157,9 @@ TEST_P(CefSampleTest, BehavesAsCefDocuments) {
     EXPECT_TRUE(ok.count(name)) << name << " did not report ok";
   }
   if (mode.views) {
-    EXPECT_TRUE(ok.count("initial_show_state_asked"));
-    EXPECT_TRUE(ok.count("parent_view"));
-    EXPECT_TRUE(ok.count("delegate_sizes"));
-    EXPECT_TRUE(ok.count("window_bounds"));
-    EXPECT_TRUE(ok.count("window_resized"));
+    for (const char* name : kViewsChecks) {
+      EXPECT_TRUE(ok.count(name)) << name << " did not report ok";
+    }
   }
 
   // Chromium's own files stay in the program's cache folder.

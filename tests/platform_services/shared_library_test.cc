@@ -2,6 +2,7 @@
 // loads; a missing library or one without the expected functions is refused
 // with its name and the loader's reason, and does not stay loaded.
 
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>

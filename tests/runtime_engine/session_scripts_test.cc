@@ -4,11 +4,11 @@
 // on its way.
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "gtest/gtest.h"
 #include "runtime/engine/session_scripts.h"
