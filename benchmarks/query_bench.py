@@ -146,11 +146,12 @@ def main():
          "--url-part=" + host, "--deadline-s=600"],
         stdout=subprocess.DEVNULL, stderr=sys.stderr)
     rounds = []
-    # CPU of the program's processes per kind of round trip, from the marks
-    # the page sends before and after each kind's timed run.
-    cpu = {"raw": [], "kiosk": [], "storage": []}
-    chromium_cpu = {}
+    # CPU per round trip of each kind, as (the program's own processes,
+    # Chromium's) pairs, from the marks the page sends before and after each
+    # kind's timed run.
+    cpu = {}
     started = {}
+    program_path = os.path.realpath(program)
     try:
         while len(rounds) < options.rounds:
             report = server.next_report(300 if rounds else 120)
@@ -164,13 +165,12 @@ def main():
                                     report.get("message", "?"))
             if report.get("what") == "mark":
                 kind = report.get("kind")
-                now = tree_cpu_ns(process.pid, os.path.realpath(program))
+                now = tree_cpu_ns(process.pid, program_path)
                 if kind in started:
                     before = started.pop(kind)
-                    cpu.setdefault(kind, []).append(
-                        (now[0] - before[0]) / options.per_round / 1000.0)
-                    chromium_cpu.setdefault(kind, []).append(
-                        (now[1] - before[1]) / options.per_round / 1000.0)
+                    cpu.setdefault(kind, []).append(tuple(
+                        (after - earlier) / options.per_round / 1000.0
+                        for after, earlier in zip(now, before)))
                 else:
                     started[kind] = now
                 continue
@@ -208,12 +208,13 @@ def main():
     for name, label in labels:
         values = [float(r[name]) for r in rounds]
         ratios = [float(r[name]) / float(r["raw"]) for r in rounds]
+        samples = cpu.get(name, [])
+        own, chromium = (["%.0f" % bs.spread(list(column))[1]
+                          for column in zip(*samples)]
+                         if samples else ["-", "-"])
         print("%-44s %12.3f %22s %14s %15s" % (
             label, bs.spread(values)[1],
-            "%.2f / %.2f / %.2f" % bs.spread(ratios),
-            "%.0f" % bs.spread(cpu[name])[1] if cpu.get(name) else "-",
-            "%.0f" % bs.spread(chromium_cpu[name])[1]
-            if chromium_cpu.get(name) else "-"))
+            "%.2f / %.2f / %.2f" % bs.spread(ratios), own, chromium))
     print()
 
 
