@@ -115,8 +115,8 @@ void MessageChannel::OnReady(short revents) {
 void MessageChannel::ReadAvailable() {
   std::vector<std::string> messages;
   const size_t dropped = reader_.dropped();
-  const bool closed =
-      reader_.Read(fd_, messages) == NulFrameReader::ReadState::kClosed;
+  const bool closed = reader_.Read(fd_, messages, /*stop_when_drained=*/true) ==
+                      NulFrameReader::ReadState::kClosed;
   if (reader_.dropped() != dropped) {
     ReportUnreadable("the renderer channel", "a message was too large");
   }

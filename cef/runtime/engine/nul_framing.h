@@ -22,9 +22,14 @@ class NulFrameReader {
 
   // Reads what `fd` has now and appends every complete message to
   // `messages`. kClosed: the other side closed its end or reading failed;
-  // the messages read before still count. The caller polls `fd` again
-  // before it blocks: a read that leaves `fd` empty ends this one.
-  ReadState Read(int fd, std::vector<std::string>& messages);
+  // the messages read before still count. With `stop_when_drained`, a read
+  // that fills less than the buffer ends it: the caller polls the
+  // descriptor again before it blocks, so what comes later (the end
+  // included) is read then, and the read that would only find nothing is
+  // saved.
+  ReadState Read(int fd,
+                 std::vector<std::string>& messages,
+                 bool stop_when_drained = false);
 
   // How many messages were dropped for their size so far.
   size_t dropped() const { return dropped_; }
