@@ -23,30 +23,21 @@ import xdesk
 from kiosk_run import KioskError
 
 COVER_RGB = (0, 170, 119)
-# Lays a flat cover over the page. A click on it runs `action` (an
-# expression, evaluated in the click's user gesture) and keeps its outcome
-# in window.__outcome: "ok <value>" or "error <name>". The cover is a link
-# without a target, which Chromium treats as plain text.
-ARM = r"""(() => {
-  let cover = document.getElementById('chrome-ui-cover');
-  if (!cover) {
-    cover = document.createElement('a');
-    cover.id = 'chrome-ui-cover';
-    cover.style.cssText = 'position:fixed;inset:0;display:block;' +
-        'z-index:2147483647;outline:none;cursor:none;' +
-        'background:rgb(%d,%d,%d)';
-    document.body.appendChild(cover);
-    document.documentElement.style.overflow = 'hidden';
-  }
-  window.__outcome = null;
+# Arms the cover: a click on it runs `action` (an expression, evaluated in
+# the click's user gesture) and keeps its outcome in window.__outcome:
+# "ok <value>" or "error <name>". The cover is a link without a target, which
+# Chromium treats as plain text.
+ARM = r"""window.__outcome = null;
   cover.onclick = (event) => {
     event.preventDefault();
     Promise.resolve().then(() => (%s)).then(
         (value) => { window.__outcome = 'ok ' + String(value); },
         (error) => { window.__outcome = 'error ' + error.name; });
-  };
-  return true;
-})()"""
+  };"""
+
+
+def arm(action):
+    return xdesk.cover_script(COVER_RGB, "a", ARM % action)
 
 
 def top_level_windows():
@@ -64,13 +55,7 @@ def top_level_windows():
 
 def screen_colours(run, name):
     """The distinct colours of a screenshot of the whole screen."""
-    path = xdesk.screenshot(os.path.join(run.root, name + ".png"))
-    out = subprocess.run(["convert", path, "-format", "%c", "histogram:info:-"],
-                         capture_output=True, text=True, check=False).stdout
-    colours = set()
-    for match in re.finditer(r"\(\s*(\d+),\s*(\d+),\s*(\d+)", out):
-        colours.add(tuple(int(v) for v in match.groups()))
-    return colours
+    return xdesk.screen_colours(os.path.join(run.root, name + ".png"))
 
 
 def screen_size():
@@ -82,12 +67,8 @@ def screen_size():
         else None
 
 
-def window_geometry(window):
-    info = xdesk.attributes(window)
-    try:
-        return (int(info["Width"]), int(info["Height"]))
-    except (KeyError, ValueError):
-        return None
+def window_size(window):
+    return (xdesk.client_area(window) or ())[2:] or None
 
 
 class Desk:
@@ -105,16 +86,12 @@ class Desk:
 
     def full_screen(self):
         return ("_NET_WM_STATE_FULLSCREEN" in xdesk.wm_state(self.window) and
-                window_geometry(self.window) == screen_size())
-
-    def value(self, js):
-        reply = self.run.evaluate(js) or {}
-        return reply.get("value") if reply.get("ok") else None
+                window_size(self.window) == screen_size())
 
     def click(self, action):
         """Arms the cover with `action`, clicks it; returns its outcome,
         or None when the action never settles."""
-        self.value(ARM % (COVER_RGB + (action,)))
+        self.run.value(arm(action))
         xdesk.wait_for(lambda: screen_colours(self.run, "armed") ==
                        {COVER_RGB}, 20, interval=0.5)
         if self.baseline is None:
@@ -122,24 +99,23 @@ class Desk:
         xdesk.activate_window(self.window)
         width, height = screen_size()
         xdesk.click(width // 2, height // 2)
-        return xdesk.wait_for(lambda: self.value("window.__outcome"), 20,
+        return xdesk.wait_for(lambda: self.run.value("window.__outcome"), 20,
                               interval=0.3)
 
     def middle_click(self):
         """A middle click on the cover made a link to the page itself."""
-        self.value(ARM % (COVER_RGB + ("0",)))
+        self.run.value(arm("0"))
         if self.baseline is None:
             self.baseline = top_level_windows()
-        self.value("document.getElementById('chrome-ui-cover').href ="
+        self.run.value("document.getElementById('e2e-cover').href ="
                    " location.href.split('#')[0] + '#second'")
         width, height = screen_size()
         xdesk.click(width // 2, height // 2, button=2)
         # Off the link again: Chromium shows the target of the link under
         # the pointer until the pointer moves.
-        self.value("document.getElementById('chrome-ui-cover')"
+        self.run.value("document.getElementById('e2e-cover')"
                    ".removeAttribute('href')")
-        subprocess.run(["xdotool", "mousemove", str(width // 2 + 5),
-                        str(height // 2 + 5)], check=False)
+        xdesk.move_pointer(width // 2 + 5, height // 2 + 5)
 
     def check_nothing_else(self, what):
         """No new window, still full screen, the screen shows the page
@@ -154,7 +130,7 @@ class Desk:
         c.check("%s: the kiosk window is full screen" % what,
                 xdesk.wait_for(self.full_screen, 15),
                 "(state %r, size %r)" % (xdesk.wm_state(self.window),
-                                         window_geometry(self.window)))
+                                         window_size(self.window)))
         c.check("%s: the screen shows the page alone" % what,
                 xdesk.wait_for(lambda: screen_colours(self.run, shot) ==
                                {COVER_RGB}, 15, interval=0.5),
@@ -206,7 +182,7 @@ def case_permissions(run, c):
         c.equal("the %s request is denied" % kind, outcome, expected)
         desk.check_nothing_else("%s request" % kind)
     c.equal("the page may not show notifications",
-            desk.value("Notification.permission"), "denied")
+            run.value("Notification.permission"), "denied")
 
 
 def case_new_window(run, c):
@@ -219,7 +195,7 @@ def case_new_window(run, c):
                            run.log(), 30))
     desk.check_nothing_else("middle click on a link")
     c.equal("one kiosk window", run.kiosk_windows(), [desk.window])
-    c.equal("the page runs on", desk.value("1 + 1"), 2)
+    c.equal("the page runs on", run.value("1 + 1"), 2)
 
 
 # How the page leaves element full screen; each is tried again while the
@@ -227,8 +203,8 @@ def case_new_window(run, c):
 # finished entering full screen).
 EXITS = [
     ("document.exitFullscreen",
-     lambda desk: desk.value("document.exitFullscreen().then(() => 'out')")),
-    ("Escape", lambda desk: xdesk.key("Escape")),
+     lambda run: run.value("document.exitFullscreen().then(() => 'out')")),
+    ("Escape", lambda run: xdesk.key("Escape")),
 ]
 
 
@@ -238,15 +214,15 @@ def case_page_fullscreen(run, c):
     desk = Desk(run, c)
     for name, leave in EXITS:
         outcome = desk.click(
-            "document.getElementById('chrome-ui-cover').requestFullscreen()"
+            "document.getElementById('e2e-cover').requestFullscreen()"
             ".then(() => !!document.fullscreenElement)")
         c.equal("the page enters element full screen (%s)" % name, outcome,
                 "ok true")
 
         def left():
-            if desk.value("document.fullscreenElement === null"):
+            if run.value("document.fullscreenElement === null"):
                 return True
-            leave(desk)
+            leave(run)
             return False
 
         c.check("the page leaves element full screen by %s" % name,
@@ -288,14 +264,14 @@ def case_back_from_first_page(run, c):
     """Going back from the first page goes nowhere: the page Chromium
     showed before it never shows through."""
     desk = Desk(run, c)
-    instance = desk.value("instance")
+    instance = run.value("instance")
     before = xdesk.title(desk.window)
     c.check("the first page has no history behind it",
-            xdesk.wait_for(lambda: desk.value("history.length") == 1, 20),
-            "(history.length %r)" % desk.value("history.length"))
+            xdesk.wait_for(lambda: run.value("history.length") == 1, 20),
+            "(history.length %r)" % run.value("history.length"))
     run.send(js="setTimeout(() => { history.back(); }, 0)")
     c.check("the page stays and answers",
-            desk.value("instance") == instance, "(instance %r)" % instance)
+            run.value("instance") == instance, "(instance %r)" % instance)
     c.equal("the title stays the page's", xdesk.title(desk.window), before)
 
 

@@ -24,6 +24,8 @@ SAVED_KEYBINDINGS = "saved-keybindings"
 # Generous: restoring 30 settings runs 30 gsettings children, and the
 # machine may be busy.
 EXIT_TIMEOUT = 90
+FAKE_BIN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                        "variants", "fake_bin")
 
 
 def saved_keybindings(run):
@@ -140,37 +142,21 @@ def case_sigkill(run, c):
     c.equal("no saved key bindings are left", saved_keybindings(run), None)
 
 
-# Put first on PATH: keeps each write that switches a key binding off
-# waiting until the file HOLD_GO exists; HOLD_STARTED tells that one waits.
-HOLDING_GSETTINGS = """#!/bin/sh
-if [ "$1" = set ]; then
-  case "$4" in
-    "[]"|"''")
-      : > "$HOLD_STARTED"
-      while [ ! -e "$HOLD_GO" ]; do sleep 0.02; done ;;
-  esac
-fi
-exec "$REAL_GSETTINGS" "$@"
-"""
-
-
 def case_sigterm_starting(run, c):
     """SIGTERM to the kiosk's own process while its key bindings are being
     switched off, as Chromium starts beside it: the kiosk ends by the signal
     once they are all off, after writing every one back."""
     original = gsettings_values(run)
-    real = shutil.which("gsettings", path=run.env.get("PATH"))
-    folder = os.path.join(run.root, "holding-bin")
-    os.makedirs(folder)
-    fake = os.path.join(folder, "gsettings")
-    with open(fake, "w") as f:
-        f.write(HOLDING_GSETTINGS)
-    os.chmod(fake, 0o755)
     started = os.path.join(run.root, "hold-started")
     go = os.path.join(run.root, "hold-go")
-    run.env.update({"PATH": folder + ":" + run.env.get("PATH", ""),
-                    "REAL_GSETTINGS": real, "HOLD_STARTED": started,
-                    "HOLD_GO": go})
+    # The stand-in for gsettings keeps each write that switches a key binding
+    # off waiting until the file `go` exists.
+    run.env.update({
+        "PATH": FAKE_BIN + os.pathsep + run.env.get("PATH", ""),
+        "KIOSK_GSETTINGS_REAL": shutil.which("gsettings",
+                                             path=run.env.get("PATH")),
+        "KIOSK_GSETTINGS_HOLD_STARTED": started,
+        "KIOSK_GSETTINGS_HOLD_GO": go})
     run.start()
     c.check("a write that switches a key binding off has started",
             xdesk.wait_for(lambda: os.path.exists(started), 60))

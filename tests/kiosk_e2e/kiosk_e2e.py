@@ -709,17 +709,25 @@ CASES = {
 }
 
 
+def run_of_program(args, **options):
+    return KioskRun(args.program, **options)
+
+
 def main(cases=None, description=None, tools=("gsettings", "xmessage"),
-         make_run=KioskRun):
+         make_run=run_of_program, arguments=None):
     """Runs the named cases of |cases| (this file's own by default), each
-    a (function, options) pair whose run is make_run(program, **options);
-    |tools| are the programs the cases need besides the X tools."""
+    a (function, options) pair whose run is make_run(args, **options), args
+    being the parsed command line; |arguments|, when given, adds options of
+    its own to the command line. |tools| are the programs the cases need
+    besides the X tools."""
     cases = cases or CASES
     parser = argparse.ArgumentParser(
         description=(description or __doc__).split("\n\n")[0])
     parser.add_argument("--program", required=True)
     parser.add_argument("--keep", action="store_true",
                         help="keep the run folders")
+    if arguments:
+        arguments(parser)
     parser.add_argument("cases", nargs="+", choices=sorted(cases) + ["all"])
     args = parser.parse_args()
     names = sorted(cases) if "all" in args.cases else args.cases
@@ -733,13 +741,12 @@ def main(cases=None, description=None, tools=("gsettings", "xmessage"),
         function, options = cases[name]
         print("case %s" % name)
         c = Checks(name)
-        run_checked(c, lambda: make_run(args.program, **options),
+        run_checked(c, lambda: make_run(args, **options),
                     lambda run: function(run, c), keep=args.keep)
         passed += c.passed
         failed += c.failed
     print("%d passed, %d failed" % (passed, failed))
     return 0 if failed == 0 else 1
-
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -282,6 +282,11 @@ class KioskRun:
     def evaluate(self, js, timeout=30):
         return self.reply(self.send(js=js), timeout)
 
+    def value(self, js, timeout=30):
+        """The value of the page expression |js|; None when it fails."""
+        reply = self.evaluate(js, timeout) or {}
+        return reply.get("value") if reply.get("ok") else None
+
     # The end.
     def close(self, timeout=30):
         """Closes the main window as the user would; returns the exit code,

@@ -600,9 +600,9 @@ CASES = {
 }
 
 
-def make_run(program, frame_page=False, test_page_as_error_page=False,
+def make_run(args, frame_page=False, test_page_as_error_page=False,
              **options):
-    run = KioskRun(program, **options)
+    run = KioskRun(args.program, **options)
     if frame_page:
         with open(FRAME_PAGE, "rb") as source, \
                 open(os.path.join(run.files, "frame.html"), "wb") as target:

@@ -128,14 +128,72 @@ def key(*combos, window=None, delay_ms=60):
     _run(args + list(combos))
 
 
-def click(x, y, button=1):
+def move_pointer(x, y):
     _run(["xdotool", "mousemove", str(x), str(y)])
+
+
+def click(x, y, button=1):
+    move_pointer(x, y)
     _run(["xdotool", "click", str(button)])
 
 
 def screenshot(path):
     _run(["import", "-window", "root", path], timeout=30)
     return path
+
+
+def client_area(window):
+    """The inside of |window| on the screen: (x, y, width, height), or None
+    once the window is gone."""
+    info = attributes(window)
+    try:
+        return tuple(int(info[key]) for key in (
+            "Absolute upper-left X", "Absolute upper-left Y", "Width",
+            "Height"))
+    except (KeyError, ValueError):
+        return None
+
+
+def screen_colours(path, area=None):
+    """Takes a screenshot into |path|; the distinct colours of its |area|
+    (x, y, width, height), or of the whole screen. Needs ImageMagick's
+    convert."""
+    crop = ["-crop", "%dx%d+%d+%d" % (area[2], area[3], area[0], area[1]),
+            "+repage"] if area else []
+    _, out = _run(["convert", screenshot(path)] + crop +
+                  ["-format", "%c", "histogram:info:-"], timeout=30)
+    return {tuple(int(v) for v in match.groups())
+            for match in re.finditer(r"\(\s*(\d+),\s*(\d+),\s*(\d+)", out)}
+
+
+# Lays a cover of one flat colour over the whole page, above everything the
+# page shows, and runs |setup| with the cover as `cover`. The cover is made
+# once; a later script finds it again and runs its own setup.
+_COVER = r"""(() => {
+  let cover = document.getElementById('e2e-cover');
+  if (!cover) {
+    cover = document.createElement('%(tag)s');
+    cover.id = 'e2e-cover';
+    cover.style.cssText = 'position:fixed;inset:0;display:block;' +
+        'z-index:2147483647;outline:none;cursor:none;' +
+        'background:%(colour)s';
+    document.body.appendChild(cover);
+    document.documentElement.style.overflow = 'hidden';
+  }
+  %(setup)s
+  return true;
+})()"""
+
+
+def cover_script(rgb, tag, setup):
+    """A page script that lays the cover of colour |rgb| (an element named
+    |tag|, id e2e-cover) and runs the script text |setup| on it; the
+    script's value is true."""
+    return _COVER % {"tag": tag, "colour": css_colour(rgb), "setup": setup}
+
+
+def css_colour(rgb):
+    return "rgb(%d,%d,%d)" % tuple(rgb)
 
 
 def clipboard_set(text, selection="clipboard"):

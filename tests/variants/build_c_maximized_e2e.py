@@ -52,7 +52,7 @@ def main():
 
     name = os.path.basename(args.program)
     c = Checks(name)
-    run_checked(c, lambda: VariantRun(args.program, COLUMNS[name].data_folder,
+    run_checked(c, lambda: VariantRun(args.program, COLUMNS[name],
                                       program_args),
                 lambda run: check_maximized(run, c), keep=args.keep)
     print("%d passed, %d failed" % (c.passed, c.failed))

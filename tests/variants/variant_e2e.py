@@ -107,11 +107,12 @@ LOCKDOWN_KEYS = [("alt+Tab", "Tab"), ("alt+F4", "F4"), ("Super_L", "Meta"),
 
 
 class VariantRun(KioskRun):
-    """A KioskRun of any of the four programs: its own data folder, the test
-    page as start page and as error page, gsettings recorded."""
+    """A KioskRun of any of the four programs: the data folder of its
+    settings column, the test page as start page and as error page,
+    gsettings recorded."""
 
-    def __init__(self, program, data_folder, args):
-        self.data_folder = data_folder
+    def __init__(self, program, column, args):
+        self.column = column
         self.args = args
         super().__init__(program)
         shutil.copy(TEST_PAGE, os.path.join(self.files, "error.html"))
@@ -125,7 +126,7 @@ class VariantRun(KioskRun):
 
     @property
     def app_data(self):
-        return os.path.join(self.home, "Tarnwell", self.data_folder)
+        return os.path.join(self.home, "Tarnwell", self.column.data_folder)
 
     def recorded_gsettings(self):
         try:
@@ -454,16 +455,21 @@ def run_column(run, column, startup_url, expected_url, c):
     check_close(run, column, c)
 
 
+def start_arguments(parser):
+    """Adds the options that name a program's web origin and start URL."""
+    parser.add_argument("--origin", required=True,
+                        help="the kiosk web origin, with its final slash")
+    parser.add_argument("--startup-url", required=True,
+                        help="the program's start URL")
+
+
 def parse_arguments(description):
     """The command line of a program's run: the program, its web origin and
     start URL, and whether to keep the run folder."""
     parser = argparse.ArgumentParser(
         description=description.split("\n\n")[0])
     parser.add_argument("--program", required=True)
-    parser.add_argument("--origin", required=True,
-                        help="the kiosk web origin, with its final slash")
-    parser.add_argument("--startup-url", required=True,
-                        help="the program's start URL")
+    start_arguments(parser)
     parser.add_argument("--keep", action="store_true",
                         help="keep the run folder")
     return parser.parse_args()
@@ -497,8 +503,7 @@ def main():
 
     print("program %s" % name)
     c = Checks(name)
-    run_checked(c, lambda: VariantRun(args.program, column.data_folder,
-                                      program_args),
+    run_checked(c, lambda: VariantRun(args.program, column, program_args),
                 lambda run: run_column(run, column, args.startup_url,
                                        expected_url, c), keep=args.keep)
     print("%d passed, %d failed" % (c.passed, c.failed))
