@@ -171,31 +171,19 @@ void XWindows::HandleEvents() {
   if (list_changed && observer_.on_client_list_changed) {
     observer_.on_client_list_changed();
   }
-  for (XWindowId window : iconified) {
-    if (observer_.on_iconified) {
-      observer_.on_iconified(window);
+  const auto tell = [](const std::vector<XWindowId>& windows,
+                       const std::function<void(XWindowId)>& observer) {
+    for (XWindowId window : windows) {
+      if (observer) {
+        observer(window);
+      }
     }
-  }
-  for (XWindowId window : state_changed) {
-    if (observer_.on_state_changed) {
-      observer_.on_state_changed(window);
-    }
-  }
-  for (XWindowId window : destroyed) {
-    if (observer_.on_destroyed) {
-      observer_.on_destroyed(window);
-    }
-  }
-  for (XWindowId window : configured) {
-    if (observer_.on_configured) {
-      observer_.on_configured(window);
-    }
-  }
-  for (XWindowId window : popups) {
-    if (observer_.on_popup_placed) {
-      observer_.on_popup_placed(window);
-    }
-  }
+  };
+  tell(iconified, observer_.on_iconified);
+  tell(state_changed, observer_.on_state_changed);
+  tell(destroyed, observer_.on_destroyed);
+  tell(configured, observer_.on_configured);
+  tell(popups, observer_.on_popup_placed);
 }
 
 std::vector<XWindowId> XWindows::ClientWindowsOfPid(pid_t pid) {
