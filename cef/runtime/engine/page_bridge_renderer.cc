@@ -313,8 +313,7 @@ void PageBridge::OnRendererGone(int browser_id) {
   LOG(ERROR) << "The renderer helper has gone away";
   // Its channel is closed, so it is ending; a helper that hangs on its way
   // out is ended here rather than waited for.
-  const int status =
-      WaitForExit(renderer.pid, std::chrono::milliseconds(1000));
+  const int status = WaitForExit(renderer.pid, std::chrono::milliseconds(1000));
   const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
   renderer.pid = -1;
   renderer.channel.reset();
