@@ -4,6 +4,7 @@
 // connection takes both back.
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -61,18 +62,27 @@ class WindowFocusTest : public ::testing::Test {
     ASSERT_TRUE(other_.connected());
     focus_.emplace(kiosk_.display());
     kiosk_window_ = ShowWindow(kiosk_);
-    Activate(kiosk_window_);
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          return focus_->HasFocus(kiosk_window_) &&
-                 focus_->IsOnTop(kiosk_window_);
-        },
-        kBound));
+    ASSERT_TRUE(ActivateUntil(kiosk_window_, [&] { return KioskKeeps(); }));
   }
 
-  // Activates |window| as a task bar would.
-  void Activate(::Window window) {
-    SendToWindowManager(other_.display(), window, "_NET_ACTIVE_WINDOW", 2, 0);
+  // Activates |window| as a task bar would, again every little while until
+  // |done|: the window manager drops a request for a window that it has not
+  // taken on yet, and a fresh window may be mapped after the request.
+  bool ActivateUntil(::Window window, const std::function<bool()>& done) {
+    auto next = std::chrono::steady_clock::now();
+    return WaitUntil(
+        [&] {
+          if (done()) {
+            return true;
+          }
+          if (std::chrono::steady_clock::now() >= next) {
+            SendToWindowManager(other_.display(), window, "_NET_ACTIVE_WINDOW",
+                                2, 0);
+            next = std::chrono::steady_clock::now() + 250ms;
+          }
+          return false;
+        },
+        kBound);
   }
 
   bool KioskKeeps() {
@@ -87,13 +97,9 @@ class WindowFocusTest : public ::testing::Test {
 
 TEST_F(WindowFocusTest, TakesTheFocusAndTheTopBackFromAnotherWindow) {
   const ::Window stranger = ShowWindow(other_);
-  Activate(stranger);
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        return !focus_->HasFocus(kiosk_window_) &&
-               !focus_->IsOnTop(kiosk_window_);
-      },
-      kBound));
+  ASSERT_TRUE(ActivateUntil(stranger, [&] {
+    return !focus_->HasFocus(kiosk_window_) && !focus_->IsOnTop(kiosk_window_);
+  }));
 
   focus_->TakeBack(kiosk_window_);
   EXPECT_TRUE(WaitUntil([&] { return KioskKeeps(); }, kBound));

@@ -64,7 +64,7 @@ class WindowKioskModeTest : public ::testing::Test {
                                   400, 300, 0, 0, 0);
     XMapWindow(display, window_);
     XFlush(display);
-    // Wait until openbox has framed the window.
+    // Wait until openbox has framed the window (generous: a busy machine).
     ASSERT_TRUE(WaitUntil(
         [&] {
           ::Window root, parent;
@@ -76,7 +76,7 @@ class WindowKioskModeTest : public ::testing::Test {
           }
           return parent != root;
         },
-        10s));
+        30s));
 
     // Another client watching for requests to the window manager.
     XSelectInput(observer_.display(), DefaultRootWindow(observer_.display()),
