@@ -67,7 +67,9 @@ class WindowFocusTest : public ::testing::Test {
 
   // Activates |window| as a task bar would, again every little while until
   // |done|: the window manager drops a request for a window that it has not
-  // taken on yet, and a fresh window may be mapped after the request.
+  // taken on yet, and one that is still starting up may miss the request to
+  // map a fresh window, which is therefore made again too (it does nothing
+  // to a mapped window).
   bool ActivateUntil(::Window window, const std::function<bool()>& done) {
     auto next = std::chrono::steady_clock::now();
     return WaitUntil(
@@ -76,6 +78,7 @@ class WindowFocusTest : public ::testing::Test {
             return true;
           }
           if (std::chrono::steady_clock::now() >= next) {
+            XMapWindow(other_.display(), window);
             SendToWindowManager(other_.display(), window, "_NET_ACTIVE_WINDOW",
                                 2, 0);
             next = std::chrono::steady_clock::now() + 250ms;

@@ -62,9 +62,9 @@ class WindowKioskModeTest : public ::testing::Test {
     ::Display* display = app_.display();
     window_ = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0,
                                   400, 300, 0, 0, 0);
-    XMapWindow(display, window_);
-    XFlush(display);
-    // Wait until openbox has framed the window (generous: a busy machine).
+    // Map it until openbox has framed it: a window manager that is still
+    // starting up may miss the first request.
+    auto next_map = std::chrono::steady_clock::now();
     ASSERT_TRUE(WaitUntil(
         [&] {
           ::Window root, parent;
@@ -74,7 +74,15 @@ class WindowKioskModeTest : public ::testing::Test {
           if (children) {
             XFree(children);
           }
-          return parent != root;
+          if (parent != root) {
+            return true;
+          }
+          if (std::chrono::steady_clock::now() >= next_map) {
+            XMapWindow(display, window_);
+            XFlush(display);
+            next_map = std::chrono::steady_clock::now() + 1s;
+          }
+          return false;
         },
         30s));
 
