@@ -207,6 +207,11 @@ TEST_F(WindowKioskModeTest, CefConnectionReceivesTheSelectedEvents) {
       10s));
 #endif
 
+  // The window manager selects structure events on the window too, so the
+  // mask above may be its alone while the server has yet to read the kiosk
+  // connection's selection: a round trip on that connection makes sure it
+  // applies before the window goes.
+  XSync(cef_display, False);
   XDestroyWindow(app_.display(), window_);
   XFlush(app_.display());
   EXPECT_TRUE(WaitUntil(
