@@ -15,8 +15,12 @@ from startup_bench import startup_url
 
 KEYS = 10000
 
-# Times, from inside the page, the three kinds of round trip in rounds, each
-# round one median per kind, and reports each round to the server.
+# Times, from inside the page, the three kinds of round trip in rounds. A
+# round first runs them in turns (raw, kiosk, storage, raw, ...), so that each
+# query is timed beside a raw round trip under the same conditions, and
+# reports each kind's median and the median of its per-turn ratios to the
+# raw round trip of the same turn. Then it runs each kind in a block between two
+# marks, from which the server takes the CPU time per round trip.
 PAGE_TEMPLATE = """<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>Query latency</title><script>
 const ROUNDS = %(rounds)d, PER_ROUND = %(per_round)d, KEYS = %(keys)d;
@@ -36,17 +40,14 @@ const kinds = {
   kiosk: () => query('kiosk.version'),
   storage: (i) => query('storage.getItem:"' + key(i) + '"'),
 };
-async function median(name, f) {
-  await report('mark', {kind: name});
-  const times = [];
-  for (let i = 0; i < PER_ROUND; i++) {
-    const start = performance.now();
-    await f(i);
-    times.push(performance.now() - start);
-  }
-  await report('mark', {kind: name});
-  times.sort((a, b) => a - b);
-  return times[PER_ROUND >> 1];
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[sorted.length >> 1];
+};
+async function timed(f, i) {
+  const start = performance.now();
+  await f(i);
+  return performance.now() - start;
 }
 async function main() {
   while (typeof rawBinding !== 'function' ||
@@ -57,11 +58,24 @@ async function main() {
     for (let i = 0; i < 200; i++) await f(i);
   }
   for (let round = 0; round < ROUNDS; round++) {
-    const medians = {round, isolated: crossOriginIsolated};
-    for (const [name, f] of Object.entries(kinds)) {
-      medians[name] = await median(name, f);
+    const times = {raw: [], kiosk: [], storage: []};
+    for (let i = 0; i < PER_ROUND; i++) {
+      for (const [name, f] of Object.entries(kinds)) {
+        times[name].push(await timed(f, i));
+      }
     }
-    await report('round', medians);
+    const figures = {round, isolated: crossOriginIsolated};
+    for (const [name, values] of Object.entries(times)) {
+      figures[name] = median(values);
+      figures[name + '_ratio'] =
+          median(values.map((t, i) => t / Math.max(times.raw[i], 0.005)));
+    }
+    for (const [name, f] of Object.entries(kinds)) {
+      await report('mark', {kind: name});
+      for (let i = 0; i < PER_ROUND; i++) await f(i);
+      await report('mark', {kind: name});
+    }
+    await report('round', figures);
   }
   rawBinding('done');
 }
@@ -192,9 +206,10 @@ def main():
           "(performance.now(), %s)," % (
               options.program, "5 us steps"
               if rounds[0].get("isolated") == "true" else "coarse steps"))
-    print("%d rounds of %d round trips of each kind, one Chromium; "
-          "ratios per round (kind / raw binding)." % (options.rounds,
-                                                     options.per_round))
+    print("%d rounds of %d round trips of each kind in turns, one Chromium; "
+          "ratios: each round's median of the per-turn ratios (kind / the "
+          "raw binding round trip of the same turn)." % (options.rounds,
+                                                       options.per_round))
     print()
     header = "%-44s %12s %22s %14s %15s" % ("round trip", "median (ms)",
                                             "ratio min/median/max",
@@ -207,7 +222,7 @@ def main():
               ("storage", "cefQuery storage.getItem, %d keys" % KEYS)]
     for name, label in labels:
         values = [float(r[name]) for r in rounds]
-        ratios = [float(r[name]) / float(r["raw"]) for r in rounds]
+        ratios = [float(r[name + "_ratio"]) for r in rounds]
         samples = cpu.get(name, [])
         own, chromium = (["%.0f" % bs.spread(list(column))[1]
                           for column in zip(*samples)]

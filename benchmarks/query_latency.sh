@@ -14,14 +14,16 @@
 # there) with 10,000 keys in its key-value store. Chromium also listens on a
 # DevTools port, where raw_binding adds a binding of its own to the same page
 # and answers each call with Runtime.evaluate. The page times, with
-# performance.now(), one round trip after another of three kinds: the raw
-# binding, cefQuery "kiosk.version" and cefQuery "storage.getItem" through
-# the program's real handlers. Each round takes the median of each kind;
-# printed are the medians over the rounds, the min / median / max of the
-# per-round ratios to the raw binding, and the CPU time that the program's
-# own processes (the program and its renderer helpers) and Chromium's spent
-# per round trip of each kind (median over the rounds), which a busy machine
-# disturbs less than the times. A benchmark, not a test.
+# performance.now(), three kinds of round trip in turns: the raw binding,
+# cefQuery "kiosk.version" and cefQuery "storage.getItem" through the
+# program's real handlers, so that each query is timed beside a raw round
+# trip under the same conditions. Printed are the medians over the rounds of
+# each kind's median, the min / median / max over the rounds of the median
+# per-turn ratio to the raw binding, and the CPU time that the program's own
+# processes (the program and its renderer helpers) and Chromium's spent per
+# round trip of each kind (median over the rounds, from a block of each kind
+# after the turns of each round), which a busy machine disturbs less than the
+# times. A benchmark, not a test.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
