@@ -108,7 +108,11 @@ class KeyGrabber::Impl {
       }
     }
 
-    // The non-typing keys with every remaining combination.
+    // The non-typing keys with every modifier combination, one request per
+    // key: the server would check each of the hundreds of single grabs
+    // against the list before it. A grab of a key the same client already
+    // holds with some of these modifiers (above) replaces that one, with
+    // the same modes.
     std::set<KeyCode> keycodes;
     for (KeySym keysym : kNonTypingKeysyms) {
       for (KeyCode keycode : KeycodesOf(keysym)) {
@@ -116,12 +120,8 @@ class KeyGrabber::Impl {
       }
     }
     for (KeyCode keycode : keycodes) {
-      for (unsigned int mods = 0; mods <= 0xff; ++mods) {
-        if (!(mods & kShortcutModifiers)) {
-          XGrabKey(display_, keycode, mods, window_, False, GrabModeAsync,
-                   GrabModeSync);
-        }
-      }
+      XGrabKey(display_, keycode, AnyModifier, window_, False, GrabModeAsync,
+               GrabModeSync);
     }
 
     // The extra keys with exactly their modifiers.
