@@ -1,7 +1,7 @@
 // A session's new-document script stays registered exactly once, with its
 // newest text, whatever order its registrations and their replies come in;
-// and whoever waits for it to settle is told only when no registration is
-// on its way.
+// and whoever waits for its sessions to settle is told only when no
+// registration is on its way in them.
 
 #include <deque>
 #include <functional>
@@ -62,6 +62,15 @@ class FakeChromium {
   }
 
   bool busy() const { return !pending_.empty(); }
+  // Whether a registration in a session that is still there is on its way.
+  bool live_busy() const {
+    for (const Pending& pending : pending_) {
+      if (!closed_.count(pending.session)) {
+        return true;
+      }
+    }
+    return false;
+  }
   int adds() const { return adds_; }
   // The sources registered in `session`.
   std::string Registered(const std::string& session) {
@@ -123,9 +132,10 @@ TEST_P(SessionScriptsTest, KeepsTheNewestTextOnce) {
   }
   // A navigation that waits now starts once nothing is on its way.
   int settled = 0;
-  scripts.WhenSettled([&settled] { ++settled; });
+  scripts.WhenSettled({"s", "t"}, [&settled] { ++settled; });
   while (chromium.busy()) {
-    EXPECT_EQ(settled, 0);
+    // A gone session's registration holds nobody.
+    EXPECT_EQ(settled, chromium.live_busy() ? 0 : 1);
     chromium.Answer(/*oldest=*/true);
   }
   EXPECT_EQ(settled, 1);
@@ -159,12 +169,37 @@ TEST(SessionScriptsTest, SettlesAtOnceWhenNothingIsOnItsWay) {
   FakeChromium chromium;
   SessionScripts scripts(chromium.add(), chromium.remove());
   int settled = 0;
-  scripts.WhenSettled([&settled] { ++settled; });
+  scripts.WhenSettled({"s"}, [&settled] { ++settled; });
   EXPECT_EQ(settled, 1);
   scripts.Set("s", "A");
   chromium.Answer(/*oldest=*/true);
-  scripts.WhenSettled([&settled] { ++settled; });
+  scripts.WhenSettled({"s"}, [&settled] { ++settled; });
   EXPECT_EQ(settled, 2);
+}
+
+// One page's navigation does not wait for the registrations of another
+// page's sessions, nor for a session that is gone.
+TEST(SessionScriptsTest, WaitsForItsOwnSessionsOnly) {
+  FakeChromium chromium;
+  SessionScripts scripts(chromium.add(), chromium.remove());
+  scripts.Set("t", "a");
+  scripts.Set("s", "A");
+  int s_settled = 0;
+  int t_settled = 0;
+  scripts.WhenSettled({"s"}, [&s_settled] { ++s_settled; });
+  scripts.WhenSettled({"t"}, [&t_settled] { ++t_settled; });
+  chromium.Answer(/*oldest=*/false);
+  EXPECT_EQ(s_settled, 1);
+  EXPECT_EQ(t_settled, 0);
+
+  scripts.Forget("t");
+  chromium.Close("t");
+  EXPECT_EQ(t_settled, 1);
+  // The gone session's reply still comes, and changes nothing.
+  chromium.Answer(/*oldest=*/true);
+  EXPECT_EQ(s_settled, 1);
+  EXPECT_EQ(t_settled, 1);
+  EXPECT_EQ(chromium.Registered("s"), "A");
 }
 
 }  // namespace

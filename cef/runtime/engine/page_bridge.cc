@@ -97,7 +97,7 @@ void PageBridge::PrepareSession(CefRefPtr<BrowserImpl> browser,
   devtools_->Send("Runtime.addBinding", {{"name", kBridgeBinding}}, session_id,
                   step);
   scripts_.Set(session_id, ScriptFor(session.browser_id));
-  scripts_.WhenSettled(finish);
+  scripts_.WhenSettled({session_id}, finish);
   // Every target that starts from this one waits until it was seen:
   // out-of-process iframes get the bridge, the others (workers, worklets)
   // are let go at once.
@@ -113,12 +113,16 @@ void PageBridge::PrepareSession(CefRefPtr<BrowserImpl> browser,
       session_id, step);
 }
 
-void PageBridge::UpdateScripts(std::function<void()> done) {
+void PageBridge::UpdateScripts(int browser_id, std::function<void()> done) {
+  std::set<std::string> own;
   for (const auto& [session_id, session] : sessions_) {
     scripts_.Set(session_id, ScriptFor(session.browser_id));
+    if (session.browser_id == browser_id) {
+      own.insert(session_id);
+    }
   }
   if (done) {
-    scripts_.WhenSettled(std::move(done));
+    scripts_.WhenSettled(std::move(own), std::move(done));
   }
 }
 
@@ -128,17 +132,17 @@ void PageBridge::BeforeFirstNavigation(CefRefPtr<BrowserImpl> browser,
   const int browser_id = browser->GetIdentifier();
   auto renderer = renderers_.find(browser_id);
   if (renderer == renderers_.end() || !renderer->second.channel) {
-    UpdateScripts(then);
+    UpdateScripts(browser_id, then);
     return;
   }
   const int id = next_sync_++;
   auto fired = std::make_shared<bool>(false);
-  auto proceed = [this, then, fired] {
+  auto proceed = [this, browser_id, then, fired] {
     if (*fired) {
       return;
     }
     *fired = true;
-    UpdateScripts(then);
+    UpdateScripts(browser_id, then);
   };
   syncs_[id] = {browser_id, proceed};
   SendToRenderer(browser_id, {{"t", "sync"}, {"id", id}});

@@ -178,8 +178,9 @@ class PageBridge {
                                const nlohmann::json& details);
   std::string ScriptFor(int browser_id);
   // Re-registers the bridge script where it changed; `done` once every
-  // session has its newest one only.
-  void UpdateScripts(std::function<void()> done);
+  // session of browser `browser_id` has its newest one only.
+  void UpdateScripts(int browser_id, std::function<void()> done);
+  void UpdateScripts() { UpdateScripts(0, nullptr); }
 
   BrowserRegistry& registry_;
   std::shared_ptr<DevToolsClient> devtools_;

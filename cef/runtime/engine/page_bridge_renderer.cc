@@ -450,7 +450,7 @@ void PageBridge::OnRendererMessage(int browser_id, const json& message) {
         EvaluateIn(id, expression);
       }
     }
-    UpdateScripts(nullptr);
+    UpdateScripts();
   } else if (type == "invoke") {
     const int context_id = JsonInt(message, "c");
     auto context = contexts_.find(context_id);

@@ -24,7 +24,7 @@ void SessionScripts::Set(const std::string& session_id,
     script.id.clear();
   }
   const uint64_t generation = ++script.generation;
-  ++on_the_way_;
+  ++on_the_way_[session_id];
   add_(session_id, source,
        [this, alive = std::weak_ptr<bool>(alive_), session_id,
         generation](std::optional<std::string> id) {
@@ -41,14 +41,42 @@ std::string SessionScripts::Source(const std::string& session_id) const {
 
 void SessionScripts::Forget(const std::string& session_id) {
   scripts_.erase(session_id);
+  if (on_the_way_.erase(session_id) > 0) {
+    TellSettled();
+  }
 }
 
-void SessionScripts::WhenSettled(std::function<void()> done) {
-  if (on_the_way_ == 0) {
+void SessionScripts::WhenSettled(std::set<std::string> sessions,
+                                 std::function<void()> done) {
+  if (Settled(sessions)) {
     done();
     return;
   }
-  waiting_.push_back(std::move(done));
+  waiting_.push_back({std::move(sessions), std::move(done)});
+}
+
+bool SessionScripts::Settled(const std::set<std::string>& sessions) const {
+  for (const auto& session_id : sessions) {
+    if (on_the_way_.count(session_id) > 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void SessionScripts::TellSettled() {
+  std::vector<std::function<void()>> settled;
+  for (auto it = waiting_.begin(); it != waiting_.end();) {
+    if (Settled(it->sessions)) {
+      settled.push_back(std::move(it->done));
+      it = waiting_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto& done : settled) {
+    done();
+  }
 }
 
 void SessionScripts::Added(const std::string& session_id,
@@ -63,14 +91,13 @@ void SessionScripts::Added(const std::string& session_id,
       remove_(session_id, *id);
     }
   }
-  if (--on_the_way_ > 0) {
+  // A reply for a forgotten session has nobody waiting for it.
+  auto count = on_the_way_.find(session_id);
+  if (count == on_the_way_.end() || --count->second > 0) {
     return;
   }
-  auto waiting = std::move(waiting_);
-  waiting_.clear();
-  for (auto& done : waiting) {
-    done();
-  }
+  on_the_way_.erase(count);
+  TellSettled();
 }
 
 }  // namespace runtime::engine

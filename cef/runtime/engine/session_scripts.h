@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ namespace runtime::engine {
 // script only the first copy takes effect; so a text that was replaced
 // while its registration was on its way is removed as soon as its id
 // arrives, and a navigation waits (WhenSettled) until no registration is on
-// its way. UI thread.
+// its way in the sessions of its page. UI thread.
 class SessionScripts {
  public:
   // Registers `source` in the session; `added` gets its id, or nothing when
@@ -40,10 +41,12 @@ class SessionScripts {
   void Set(const std::string& session_id, const std::string& source);
   // The session's newest text; empty when it has none.
   std::string Source(const std::string& session_id) const;
-  // The session is gone with its target: nothing is removed there.
+  // The session is gone with its target: nothing is removed there, and
+  // nobody waits for it any more.
   void Forget(const std::string& session_id);
-  // Calls `done` once no registration is on its way: at once when none is.
-  void WhenSettled(std::function<void()> done);
+  // Calls `done` once no registration is on its way in any of `sessions`:
+  // at once when none is.
+  void WhenSettled(std::set<std::string> sessions, std::function<void()> done);
 
  private:
   struct Script {
@@ -52,15 +55,24 @@ class SessionScripts {
     uint64_t generation = 0;  // of the newest registration sent
   };
 
+  struct Waiting {
+    std::set<std::string> sessions;
+    std::function<void()> done;
+  };
+
   void Added(const std::string& session_id,
              uint64_t generation,
              std::optional<std::string> id);
+  bool Settled(const std::set<std::string>& sessions) const;
+  // Calls the waiters whose sessions have settled.
+  void TellSettled();
 
   Add add_;
   Remove remove_;
   std::map<std::string, Script> scripts_;
-  int on_the_way_ = 0;
-  std::vector<std::function<void()>> waiting_;
+  // Registrations on their way, by session.
+  std::map<std::string, int> on_the_way_;
+  std::vector<Waiting> waiting_;
   // Tells replies that come after the destructor to do nothing.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
