@@ -325,6 +325,11 @@ void PageBridge::ContextGone(int context_id) {
   const int browser_id = it->second.browser_id;
   context_ids_.erase({it->second.session_id, it->second.execution_context_id});
   contexts_.erase(it);
+  constexpr size_t kGoneContextsKept = 256;
+  gone_contexts_[context_id] = browser_id;
+  if (gone_contexts_.size() > kGoneContextsKept) {
+    gone_contexts_.erase(gone_contexts_.begin());
+  }
   pending_queries_.erase(context_id);
   std::vector<std::pair<int, int>> waiting;
   for (const auto& [request, context] : pending_answers_) {

@@ -400,7 +400,14 @@ void PageBridge::OnRendererMessage(int browser_id, const json& message) {
     const int attributes = JsonInt(message, "attr");
     const bool is_function = message.value("fn", false);
     const std::string check = JsonString(message, "check");
-    if (key.empty() || !own_context(context_id)) {
+    const bool live = own_context(context_id);
+    // Renderer code installs its functions in each context: one that went
+    // while the helper ran its OnContextCreated still tells the bridge
+    // script of the pages to come what to offer from their first script.
+    auto gone = gone_contexts_.find(context_id);
+    const bool was_own =
+        gone != gone_contexts_.end() && gone->second == browser_id;
+    if (key.empty() || !(live || (was_own && is_function))) {
       return;
     }
     if (is_function) {
