@@ -87,24 +87,25 @@ void TargetManager::Attach(CefRefPtr<BrowserImpl> browser,
             {"Runtime.addBinding", {{"name", kPageFullscreenBinding}}});
         commands.push_back({"Page.addScriptToEvaluateOnNewDocument",
                             {{"source", kPageFullscreenScript}}});
-        auto remaining = std::make_shared<size_t>(commands.size());
-        auto prepared = [this, browser, session_id, done] {
-          if (!run_.running()) {
-            return;
+        // The page bridge's commands go right behind these: Chromium runs
+        // a session's commands in order, so nothing waits for a reply in
+        // between.
+        auto remaining = std::make_shared<size_t>(commands.size() + 1);
+        auto prepared = [this, remaining, done] {
+          if (--*remaining == 0 && run_.running()) {
+            done();
           }
-          page_bridge_.PrepareSession(browser, session_id, done);
         };
         for (auto& [method, params] : commands) {
           browser->Send(method, params,
-                        [remaining, prepared, method](const DevToolsReply& r) {
+                        [prepared, method](const DevToolsReply& r) {
                           if (!r.ok) {
                             LOG(WARNING) << method << " failed: " << r.error;
                           }
-                          if (--*remaining == 0) {
-                            prepared();
-                          }
+                          prepared();
                         });
         }
+        page_bridge_.PrepareSession(browser, session_id, prepared);
       });
 }
 
