@@ -19,8 +19,8 @@ KEYS = 10000
 # round first runs them in turns (raw, kiosk, storage, raw, ...), so that each
 # query is timed beside a raw round trip under the same conditions, and
 # reports each kind's median and the median of its per-turn ratios to the
-# raw round trip of the same turn. Then it runs each kind in a block between two
-# marks, from which the server takes the CPU time per round trip.
+# raw round trip of the same turn. Then it runs each kind in a block between
+# two marks, from which the server takes the CPU time per round trip.
 PAGE_TEMPLATE = """<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>Query latency</title><script>
 const ROUNDS = %(rounds)d, PER_ROUND = %(per_round)d, KEYS = %(keys)d;

@@ -748,5 +748,6 @@ def main(cases=None, description=None, tools=("gsettings", "xmessage"),
     print("%d passed, %d failed" % (passed, failed))
     return 0 if failed == 0 else 1
 
+
 if __name__ == "__main__":
     sys.exit(main())

@@ -177,4 +177,23 @@ bool WaitUntil(const std::function<bool()>& condition,
   return true;
 }
 
+bool RetryUntil(const std::function<bool()>& condition,
+                const std::function<void()>& attempt,
+                std::chrono::milliseconds every,
+                std::chrono::milliseconds timeout) {
+  auto next = Clock::now();
+  return WaitUntil(
+      [&] {
+        if (condition()) {
+          return true;
+        }
+        if (Clock::now() >= next) {
+          attempt();
+          next = Clock::now() + every;
+        }
+        return false;
+      },
+      timeout);
+}
+
 }  // namespace platform_test

@@ -70,6 +70,12 @@ void WriteExecutable(const std::filesystem::path& path,
 // Waits until |condition| holds, checking it every millisecond.
 bool WaitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds timeout);
+// The same, running |attempt| at once and again every |every| while
+// |condition| does not hold.
+bool RetryUntil(const std::function<bool()>& condition,
+                const std::function<void()>& attempt,
+                std::chrono::milliseconds every,
+                std::chrono::milliseconds timeout);
 
 using testing_support::ReadFile;
 using testing_support::TempDir;

@@ -20,6 +20,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using platform_test::RetryUntil;
 using platform_test::WaitUntil;
 using platform_test::XClient;
 
@@ -71,21 +72,14 @@ class WindowFocusTest : public ::testing::Test {
   // map a fresh window, which is therefore made again too (it does nothing
   // to a mapped window).
   bool ActivateUntil(::Window window, const std::function<bool()>& done) {
-    auto next = std::chrono::steady_clock::now();
-    return WaitUntil(
+    return RetryUntil(
+        done,
         [&] {
-          if (done()) {
-            return true;
-          }
-          if (std::chrono::steady_clock::now() >= next) {
-            XMapWindow(other_.display(), window);
-            SendToWindowManager(other_.display(), window, "_NET_ACTIVE_WINDOW",
-                                2, 0);
-            next = std::chrono::steady_clock::now() + 250ms;
-          }
-          return false;
+          XMapWindow(other_.display(), window);
+          SendToWindowManager(other_.display(), window, "_NET_ACTIVE_WINDOW", 2,
+                              0);
         },
-        kBound);
+        250ms, kBound);
   }
 
   bool KioskKeeps() {

@@ -21,6 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 using platform_test::FakeBrowser;
 using platform_test::FakeBrowserHost;
+using platform_test::RetryUntil;
 using platform_test::WaitUntil;
 using platform_test::XClient;
 
@@ -64,8 +65,7 @@ class WindowKioskModeTest : public ::testing::Test {
                                   400, 300, 0, 0, 0);
     // Map it until openbox has framed it: a window manager that is still
     // starting up may miss the first request.
-    auto next_map = std::chrono::steady_clock::now();
-    ASSERT_TRUE(WaitUntil(
+    ASSERT_TRUE(RetryUntil(
         [&] {
           ::Window root, parent;
           ::Window* children = nullptr;
@@ -74,17 +74,13 @@ class WindowKioskModeTest : public ::testing::Test {
           if (children) {
             XFree(children);
           }
-          if (parent != root) {
-            return true;
-          }
-          if (std::chrono::steady_clock::now() >= next_map) {
-            XMapWindow(display, window_);
-            XFlush(display);
-            next_map = std::chrono::steady_clock::now() + 1s;
-          }
-          return false;
+          return parent != root;
         },
-        30s));
+        [&] {
+          XMapWindow(display, window_);
+          XFlush(display);
+        },
+        1s, 30s));
 
     // Another client watching for requests to the window manager.
     XSelectInput(observer_.display(), DefaultRootWindow(observer_.display()),

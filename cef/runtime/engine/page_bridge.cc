@@ -82,12 +82,7 @@ void PageBridge::PrepareSession(CefRefPtr<BrowserImpl> browser,
                                 std::function<void()> done) {
   SessionInfo& session = sessions_[session_id];
   session.browser_id = browser->GetIdentifier();
-  auto remaining = std::make_shared<int>(3);
-  auto finish = [remaining, done] {
-    if (--*remaining == 0 && done) {
-      done();
-    }
-  };
+  auto finish = BarrierClosure(3, std::move(done));
   auto step = [finish](const DevToolsReply& reply) {
     if (!reply.ok) {
       LOG(WARNING) << "Preparing a page session failed: " << reply.error;
@@ -325,11 +320,6 @@ void PageBridge::ContextGone(int context_id) {
   const int browser_id = it->second.browser_id;
   context_ids_.erase({it->second.session_id, it->second.execution_context_id});
   contexts_.erase(it);
-  constexpr size_t kGoneContextsKept = 256;
-  gone_contexts_[context_id] = browser_id;
-  if (gone_contexts_.size() > kGoneContextsKept) {
-    gone_contexts_.erase(gone_contexts_.begin());
-  }
   pending_queries_.erase(context_id);
   std::vector<std::pair<int, int>> waiting;
   for (const auto& [request, context] : pending_answers_) {
@@ -386,12 +376,7 @@ void PageBridge::AttachChild(CefRefPtr<BrowserImpl> browser,
   sessions_[child].child = true;
   // The frame's own domains, then the bridge, then the frame may run.
   auto devtools = devtools_;
-  auto remaining = std::make_shared<int>(3);
-  auto after = [this, browser, child, devtools,
-                remaining](const DevToolsReply&) {
-    if (--*remaining != 0) {
-      return;
-    }
+  auto enabled = BarrierClosure(3, [this, browser, child, devtools] {
     PrepareSession(browser, child, [this, devtools, child] {
       // A frame that Chromium did not hold (a sandboxed srcdoc one) may
       // have a document already: it gets the bridge now.
@@ -407,7 +392,8 @@ void PageBridge::AttachChild(CefRefPtr<BrowserImpl> browser,
       }
       devtools->Send("Runtime.runIfWaitingForDebugger", json::object(), child);
     });
-  };
+  });
+  auto after = [enabled](const DevToolsReply&) { enabled(); };
   devtools_->Send("Page.enable", json::object(), child, after);
   devtools_->Send("Runtime.enable", json::object(), child, after);
   devtools_->Send("Network.enable",

@@ -212,11 +212,6 @@ class PageBridge {
   std::map<std::pair<int, int>, int> pending_answers_;
   int uncaught_exception_stack_size_ = 0;
 
-  // Contexts that have gone, with their browser, oldest first (ids only
-  // grow): what a helper says of one that it had not yet heard was gone
-  // still tells which functions renderer code installs.
-  std::map<int, int> gone_contexts_;
-
   int next_sync_ = 1;
   // By sync id: the browser whose helper was asked, and what comes next.
   std::map<int, std::pair<int, std::function<void()>>> syncs_;

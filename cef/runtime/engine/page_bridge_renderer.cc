@@ -44,8 +44,10 @@ constexpr int kSpareKeptMs = 1000;
 // before it is killed.
 constexpr int kReapEveryMs = 20;
 constexpr int kReapTries = 50;
-// How long an ending helper is waited for before it is killed.
+// How long an ending helper is waited for before it is killed, and one whose
+// channel closed by itself.
 constexpr std::chrono::milliseconds kEndWait(2000);
+constexpr std::chrono::milliseconds kGoneWait(1000);
 
 std::string SelfExecutable() {
   char path[4096];
@@ -313,7 +315,7 @@ void PageBridge::OnRendererGone(int browser_id) {
   LOG(ERROR) << "The renderer helper has gone away";
   // Its channel is closed, so it is ending; a helper that hangs on its way
   // out is ended here rather than waited for.
-  const int status = WaitForExit(renderer.pid, std::chrono::milliseconds(1000));
+  const int status = WaitForExit(renderer.pid, kGoneWait);
   const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
   renderer.pid = -1;
   renderer.channel.reset();
@@ -400,16 +402,12 @@ void PageBridge::OnRendererMessage(int browser_id, const json& message) {
     const int attributes = JsonInt(message, "attr");
     const bool is_function = message.value("fn", false);
     const std::string check = JsonString(message, "check");
-    const bool live = own_context(context_id);
-    // Renderer code installs its functions in each context: one that went
-    // while the helper ran its OnContextCreated still tells the bridge
-    // script of the pages to come what to offer from their first script.
-    auto gone = gone_contexts_.find(context_id);
-    const bool was_own =
-        gone != gone_contexts_.end() && gone->second == browser_id;
-    if (key.empty() || !(live || (was_own && is_function))) {
+    if (key.empty()) {
       return;
     }
+    // Which functions renderer code installs is the helper's own matter, and
+    // the bridge script of its pages to come offers them: learnt even from a
+    // context that went while the helper ran its OnContextCreated.
     if (is_function) {
       bool known = false;
       for (const auto& function : renderer.functions) {
@@ -424,12 +422,14 @@ void PageBridge::OnRendererMessage(int browser_id, const json& message) {
                                        ".setReturns(" + json(key).dump() +
                                        ", true)";
         for (const auto& [id, info] : contexts_) {
-          if (info.browser_id == browser_id && id != context_id) {
+          if (info.browser_id == browser_id) {
             EvaluateIn(id, expression);
           }
         }
-        EvaluateIn(context_id, expression);
       }
+    }
+    if (!own_context(context_id)) {
+      return;
     }
     EvaluateIn(context_id, std::string(kBridgeInternals) + ".install(" +
                                json(key).dump() + ", " +

@@ -24,7 +24,7 @@ void SessionScripts::Set(const std::string& session_id,
     script.id.clear();
   }
   const uint64_t generation = ++script.generation;
-  ++on_the_way_[session_id];
+  ++script.on_the_way;
   add_(session_id, source,
        [this, alive = std::weak_ptr<bool>(alive_), session_id,
         generation](std::optional<std::string> id) {
@@ -40,8 +40,13 @@ std::string SessionScripts::Source(const std::string& session_id) const {
 }
 
 void SessionScripts::Forget(const std::string& session_id) {
-  scripts_.erase(session_id);
-  if (on_the_way_.erase(session_id) > 0) {
+  auto it = scripts_.find(session_id);
+  if (it == scripts_.end()) {
+    return;
+  }
+  const bool held = it->second.on_the_way > 0;
+  scripts_.erase(it);
+  if (held) {
     TellSettled();
   }
 }
@@ -57,7 +62,8 @@ void SessionScripts::WhenSettled(std::set<std::string> sessions,
 
 bool SessionScripts::Settled(const std::set<std::string>& sessions) const {
   for (const auto& session_id : sessions) {
-    if (on_the_way_.count(session_id) > 0) {
+    auto it = scripts_.find(session_id);
+    if (it != scripts_.end() && it->second.on_the_way > 0) {
       return false;
     }
   }
@@ -82,22 +88,23 @@ void SessionScripts::TellSettled() {
 void SessionScripts::Added(const std::string& session_id,
                            uint64_t generation,
                            std::optional<std::string> id) {
+  // A reply for a forgotten session has nobody waiting for it.
   auto it = scripts_.find(session_id);
-  if (id && it != scripts_.end()) {
-    if (generation == it->second.generation) {
-      it->second.id = std::move(*id);
+  if (it == scripts_.end()) {
+    return;
+  }
+  Script& script = it->second;
+  if (id) {
+    if (generation == script.generation) {
+      script.id = std::move(*id);
     } else {
       // A newer text was sent after this one: this copy would run first.
       remove_(session_id, *id);
     }
   }
-  // A reply for a forgotten session has nobody waiting for it.
-  auto count = on_the_way_.find(session_id);
-  if (count == on_the_way_.end() || --count->second > 0) {
-    return;
+  if (--script.on_the_way == 0) {
+    TellSettled();
   }
-  on_the_way_.erase(count);
-  TellSettled();
 }
 
 }  // namespace runtime::engine

@@ -53,6 +53,7 @@ class SessionScripts {
     std::string source;
     std::string id;           // of the registered copy of `source`
     uint64_t generation = 0;  // of the newest registration sent
+    int on_the_way = 0;       // registrations without their reply yet
   };
 
   struct Waiting {
@@ -70,8 +71,6 @@ class SessionScripts {
   Add add_;
   Remove remove_;
   std::map<std::string, Script> scripts_;
-  // Registrations on their way, by session.
-  std::map<std::string, int> on_the_way_;
   std::vector<Waiting> waiting_;
   // Tells replies that come after the destructor to do nothing.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -90,12 +90,12 @@ void TargetManager::Attach(CefRefPtr<BrowserImpl> browser,
         // The page bridge's commands go right behind these: Chromium runs
         // a session's commands in order, so nothing waits for a reply in
         // between.
-        auto remaining = std::make_shared<size_t>(commands.size() + 1);
-        auto prepared = [this, remaining, done] {
-          if (--*remaining == 0 && run_.running()) {
-            done();
-          }
-        };
+        auto prepared =
+            BarrierClosure(static_cast<int>(commands.size()) + 1, [this, done] {
+              if (run_.running()) {
+                done();
+              }
+            });
         for (auto& [method, params] : commands) {
           browser->Send(method, params,
                         [prepared, method](const DevToolsReply& r) {

@@ -2,6 +2,8 @@
 #define CEF_RUNTIME_ENGINE_TASK_UTIL_H_
 
 #include <functional>
+#include <memory>
+#include <utility>
 
 #include "include/cef_task.h"
 
@@ -21,6 +23,18 @@ inline bool PostIo(std::function<void()> task) {
 
 // Runs `task` at once when already on `id`, else posts it there.
 void RunOn(CefThreadId id, std::function<void()> task);
+
+// A closure that runs `done` once it has itself been run `count` times, as
+// Chromium's base::BarrierClosure; copies share the count. One thread.
+inline std::function<void()> BarrierClosure(int count,
+                                            std::function<void()> done) {
+  auto left = std::make_shared<int>(count);
+  return [left, done = std::move(done)] {
+    if (--*left == 0 && done) {
+      done();
+    }
+  };
+}
 
 }  // namespace runtime::engine
 
